@@ -1,0 +1,35 @@
+#include "board_root.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// Supplied by the backend: the root as configured ("" means the real "/").
+std::string BoardRootFromBackend();
+
+std::string BoardRoot()
+{
+    std::string root = BoardRootFromBackend();
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+std::string BoardPath(const std::string& boardPath)
+{
+    if (boardPath.empty() || boardPath[0] != '/')
+        return boardPath;
+    return BoardRoot() + boardPath;
+}
+
+std::string BoardId()
+{
+    // FNV-1a, 64 bit: stable across runs and processes, no library needed.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : BoardRoot()) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}

@@ -1,0 +1,18 @@
+// The board root: where the board's "/" lies on this machine. Product code
+// names the board's fixed paths ("/mnt/mmc", "/dev/rtc0") and maps them here.
+#pragma once
+
+#include <string>
+
+// Host folder standing for the board's "/", without a trailing slash
+// ("" on the board itself, so that BoardPath("/x") is "/x").
+std::string BoardRoot();
+
+// Host path of a board path: "/mnt/mmc" -> "<root>/mnt/mmc". Relative paths
+// are returned unchanged.
+std::string BoardPath(const std::string& boardPath);
+
+// A short stable id of the board (hex of a hash of its root). Names of
+// system-wide objects (message queues, shared memory) carry it, so two
+// simulated boards on one machine never share them.
+std::string BoardId();
