@@ -1,0 +1,21 @@
+// The world in front of the simulated cameras, shared by every process of
+// the board through a small file under the board root ("/var/run/sim/
+// camera.state"): which cameras are plugged, scripted motion in front of
+// the parked car, day or night. The simulator changes it; the processes
+// that read camera frames consult it for every frame.
+//
+// Thread contract: any thread of any process; each field is one atomic word.
+#pragma once
+
+enum SimCameraId { SIM_CAMERA_FRONT = 0, SIM_CAMERA_REAR = 1 };
+
+// Which camera a device path stands for: "/dev/video7" is the front
+// camera, every other "/dev/video<n>" the rear one; -1 for other paths.
+int SimCameraForDevice(const char* device);
+
+bool SimCameraPlugged(int camera);
+void SimCameraSetPlugged(int camera, bool plugged);
+bool SimCameraMotion();
+void SimCameraSetMotion(bool on);
+bool SimCameraNight();
+void SimCameraSetNight(bool night);
