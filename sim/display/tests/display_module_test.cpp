@@ -1,0 +1,71 @@
+// The simulator's display module: screenshots and its service.
+#include "display_fixture.h"
+
+#include "board_fb.h"
+#include "fake_registry.h"
+#include "png_file.h"
+#include "sim_display.h"
+#include "viewer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using DisplayModuleTest = DisplayTest;
+
+TEST_F(DisplayModuleTest, ScreenshotIsTheComposedFrame)
+{
+    FakeRegistry registry;
+    SimDisplayRegister(registry, SimDisplayOptions{true, 1});
+    ASSERT_EQ(registry.services.size(), 1u);
+    ASSERT_TRUE(registry.services[0]->start());
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/proc/fb")), "0 lcd\n1 tv\n2 hdmi\n");
+
+    fillGraphics(0, ZVFB_KEY_COLOUR);
+    for (int i = 0; i < 480 * 40; ++i)
+        SimGraphicsPlane(0)[i] = static_cast<std::uint16_t>(i * 7);
+    flatPlane(BOARD_OUTPUT_LCD, 0, 100, 50, 240, 160, 81, 90, 240);
+    std::string file = m_root.path() + "/lcd.png";
+    SimCommandResult result = registry.run("screenshot", {"lcd", file});
+    ASSERT_TRUE(result.ok) << result.text;
+    SimFrame shot, composed;
+    ASSERT_TRUE(SimReadPng(file, &shot));
+    ASSERT_TRUE(m_compositor.compose(0, SimReadLcdInputs(), &composed));
+    EXPECT_EQ(shot.width, 480);
+    EXPECT_EQ(shot.height, 320);
+    EXPECT_TRUE(shot.pixels == composed.pixels);
+
+    // The TV output shows nothing until it is switched on.
+    EXPECT_FALSE(registry.run("screenshot", {"tv", m_root.path() + "/tv.png"}).ok);
+    SimFbDevice tv(1);
+    int fd = tv.open("/dev/fb1", O_RDWR);
+    ASSERT_EQ(tv.ioctl(fd, ZVFB_SET_DISPLAY_DEV, reinterpret_cast<void*>(1)), 0);
+    ASSERT_TRUE(registry.run("screenshot", {"tv", m_root.path() + "/tv.png"}).ok);
+    ASSERT_TRUE(SimReadPng(m_root.path() + "/tv.png", &shot));
+    EXPECT_EQ(shot.width, 720);
+    EXPECT_EQ(shot.height, 480);
+    ::close(fd);
+
+    EXPECT_FALSE(registry.run("screenshot", {"hdmi", file}).ok);
+    EXPECT_FALSE(registry.run("screenshot", {"lcd"}).ok);
+    EXPECT_FALSE(registry.run("screenshot", {"lcd", m_root.path() + "/no/such/dir/x.png"}).ok);
+    registry.services[0]->stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayModuleTest, ViewerRunsOnAWindowlessVideoDriver)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    fillGraphics(0, 0xFFFF);
+    SimViewer viewer(2);
+    ASSERT_TRUE(viewer.start());
+    usleep(100000);
+    viewer.stop();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
