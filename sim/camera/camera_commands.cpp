@@ -1,0 +1,84 @@
+// The simulator's camera module (sim_camera.h).
+#include "sim_camera.h"
+
+#include "board_root.h"
+#include "camera_state.h"
+#include "sim_state.h"
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr int kFrontNoticeKey = 183;
+constexpr int kRearNoticeKey = 206;
+
+// The TW9900 status register: 0x68 is video present and locked, 0xE8 adds
+// the video-loss bit.
+void WriteRearStatus(bool present)
+{
+    std::ofstream(BoardPath("/proc/tw9900_cif1"), std::ios::trunc) << (present ? "68" : "E8") << "\n";
+}
+
+std::vector<std::string> Words(const std::vector<std::string>& args, const char* name)
+{
+    if (!args.empty() && args[0] == name)
+        return std::vector<std::string>(args.begin() + 1, args.end());
+    return args;
+}
+
+class CameraService : public SimService {
+public:
+    bool start() override
+    {
+        WriteRearStatus(SimCameraPlugged(SIM_CAMERA_REAR));
+        return true;
+    }
+    void stop() override {}
+};
+
+}  // namespace
+
+void SimCameraPlug(int camera, bool plugged, const SimKeyInjector& injectKey)
+{
+    bool was = SimCameraPlugged(camera);
+    SimCameraSetPlugged(camera, plugged);
+    if (camera == SIM_CAMERA_REAR)
+        WriteRearStatus(plugged);
+    if (was && !plugged) {
+        int key = camera == SIM_CAMERA_FRONT ? kFrontNoticeKey : kRearNoticeKey;
+        injectKey(key, 1);
+        injectKey(key, 0);
+    }
+}
+
+void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)
+{
+    if (!injectKey)
+        injectKey = SimInjectKey;
+    registry.addCommand("motion", "motion on|off  someone walks in front of the parked car",
+        [](const std::vector<std::string>& args) {
+            std::vector<std::string> w = Words(args, "motion");
+            if (w.size() != 1 || (w[0] != "on" && w[0] != "off"))
+                return SimCommandResult{false, "usage: motion on|off"};
+            SimCameraSetMotion(w[0] == "on");
+            return SimCommandResult{true, "motion " + w[0]};
+        });
+    registry.addCommand("cam", "cam unplug|plug front|rear  pull or reconnect a camera",
+        [injectKey](const std::vector<std::string>& args) {
+            std::vector<std::string> w = Words(args, "cam");
+            if (w.size() != 2 || (w[0] != "unplug" && w[0] != "plug") || (w[1] != "front" && w[1] != "rear"))
+                return SimCommandResult{false, "usage: cam unplug|plug front|rear"};
+            SimCameraPlug(w[1] == "front" ? SIM_CAMERA_FRONT : SIM_CAMERA_REAR, w[0] == "plug", injectKey);
+            return SimCommandResult{true, w[1] + " camera " + (w[0] == "plug" ? "plugged" : "unplugged")};
+        });
+    registry.addCommand("scene", "scene day|night  light of the camera scenes",
+        [](const std::vector<std::string>& args) {
+            std::vector<std::string> w = Words(args, "scene");
+            if (w.size() != 1 || (w[0] != "day" && w[0] != "night"))
+                return SimCommandResult{false, "usage: scene day|night"};
+            SimCameraSetNight(w[0] == "night");
+            return SimCommandResult{true, "scene " + w[0]};
+        });
+    registry.addService(std::make_unique<CameraService>());
+}

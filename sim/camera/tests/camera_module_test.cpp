@@ -1,0 +1,75 @@
+// The simulator's camera commands.
+#include "sim_camera.h"
+
+#include "board_camera.h"
+#include "camera_state.h"
+#include "fake_registry.h"
+#include "temp_board.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+class CameraModuleTest : public testing::Test {
+protected:
+    CameraModuleTest()
+    {
+        SimCameraRegister(m_registry, [this](int code, int value) { m_keys.emplace_back(code, value); });
+    }
+    std::string rearStatus() { return zvtest::ReadFile(m_root.host("/proc/tw9900_cif1")); }
+
+    zvtest::TempBoardRoot m_root;
+    FakeRegistry m_registry;
+    std::vector<std::pair<int, int>> m_keys;
+};
+
+TEST_F(CameraModuleTest, UnpluggingStopsFramesAndSendsTheNoticeKey)
+{
+    ASSERT_EQ(m_registry.services.size(), 1u);
+    ASSERT_TRUE(m_registry.services[0]->start());
+    EXPECT_EQ(rearStatus(), "68\n");
+    int front = board_camera_open("/dev/video7", 320, 240, 30);
+    ASSERT_GE(front, 0);
+    BoardFrame frame;
+    ASSERT_EQ(board_camera_read(front, &frame, 1000), 1);
+
+    ASSERT_TRUE(m_registry.run("cam", {"unplug", "front"}).ok);
+    EXPECT_EQ(board_camera_read(front, &frame, 1000), -1);
+    EXPECT_EQ(m_keys, (std::vector<std::pair<int, int>>{{183, 1}, {183, 0}}));
+    // Pulling a camera that is already out sends nothing more.
+    ASSERT_TRUE(m_registry.run("cam", {"unplug", "front"}).ok);
+    EXPECT_EQ(m_keys.size(), 2u);
+
+    m_keys.clear();
+    ASSERT_TRUE(m_registry.run("cam", {"unplug", "rear"}).ok);
+    EXPECT_EQ(m_keys, (std::vector<std::pair<int, int>>{{206, 1}, {206, 0}}));
+    EXPECT_EQ(rearStatus(), "E8\n");
+    ASSERT_TRUE(m_registry.run("cam", {"plug", "rear"}).ok);
+    EXPECT_EQ(rearStatus(), "68\n");
+    ASSERT_TRUE(m_registry.run("cam", {"plug", "front"}).ok);
+    EXPECT_EQ(board_camera_read(front, &frame, 1000), 1);
+    board_camera_close(front);
+}
+
+TEST_F(CameraModuleTest, CommandsChangeTheSharedWorldAndRefuseBadWords)
+{
+    ASSERT_TRUE(m_registry.run("motion", {"on"}).ok);
+    EXPECT_TRUE(SimCameraMotion());
+    ASSERT_TRUE(m_registry.run("motion", {"off"}).ok);
+    EXPECT_FALSE(SimCameraMotion());
+    ASSERT_TRUE(m_registry.run("scene", {"night"}).ok);
+    EXPECT_TRUE(SimCameraNight());
+    for (auto bad : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"motion", {}}, {"motion", {"maybe"}}, {"cam", {"unplug"}}, {"cam", {"pull", "front"}},
+             {"cam", {"unplug", "side"}}, {"scene", {"dusk"}}}) {
+        SimCommandResult result = m_registry.run(bad.first, bad.second);
+        EXPECT_FALSE(result.ok) << bad.first;
+        EXPECT_NE(result.text.find("usage"), std::string::npos);
+    }
+    EXPECT_TRUE(m_keys.empty());
+}
+
+}  // namespace
