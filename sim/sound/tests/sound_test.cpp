@@ -93,6 +93,51 @@ TEST_F(SoundTest, OneSecondOfSamplesTakesOneSecondAndLandsInTheRawFile)
     EXPECT_NE(report.text.find("Speaker Playback Volume: 24/31 24/31"), std::string::npos) << report.text;
 }
 
+// The players' own loop: non-blocking writes of whole periods, the last one
+// padded with silence, then a blocking drain.
+TEST_F(SoundTest, NonBlockingPeriodWritesPlayOutAfterTheDrain)
+{
+    snd_pcm_t* pcm = nullptr;
+    ASSERT_EQ(snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK), 0);
+    ASSERT_EQ(snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 22050, 0, 400000), 0);
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    ASSERT_EQ(snd_pcm_get_params(pcm, &buffer, &period), 0);
+    std::vector<std::int16_t> chunk(period, 0);
+    for (int i = 0; i < 1500; ++i)
+        chunk[i] = static_cast<std::int16_t>(i + 1);  // a 3000-byte sound
+
+    auto begin = std::chrono::steady_clock::now();
+    std::size_t written = 0;
+    int periods = 0;
+    while (periods < 6) {
+        snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
+        ASSERT_GE(avail, 0);
+        if (avail < snd_pcm_sframes_t(period)) {
+            snd_pcm_wait(pcm, 100);
+            continue;
+        }
+        snd_pcm_sframes_t n = snd_pcm_writei(pcm, chunk.data(), period);
+        ASSERT_EQ(n, snd_pcm_sframes_t(period));
+        written += n;
+        ++periods;
+    }
+    // A full buffer refuses more at once instead of blocking.
+    while (snd_pcm_avail_update(pcm) >= snd_pcm_sframes_t(period)) {
+        ASSERT_EQ(snd_pcm_writei(pcm, chunk.data(), period), snd_pcm_sframes_t(period));
+        written += period;
+    }
+    EXPECT_EQ(snd_pcm_writei(pcm, chunk.data(), period), -EAGAIN);
+    ASSERT_EQ(snd_pcm_nonblock(pcm, 0), 0);
+    ASSERT_EQ(snd_pcm_drain(pcm), 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    snd_pcm_close(pcm);
+    EXPECT_GT(seconds, written / 22050.0 - 0.05);
+    EXPECT_LT(seconds, written / 22050.0 + 0.5);
+    std::string raw = zvtest::ReadFile(BoardPath(kSimSoundPlayed));
+    ASSERT_EQ(raw.size(), written * 2);
+    EXPECT_EQ(std::memcmp(raw.data(), chunk.data(), period * 2), 0);
+}
+
 TEST_F(SoundTest, MicrophoneRecordsItsFileThenSilence)
 {
     snd_pcm_uframes_t period = 0;
