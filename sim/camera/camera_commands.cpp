@@ -5,6 +5,7 @@
 #include "camera_state.h"
 #include "sim_state.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -52,6 +53,26 @@ void SimCameraPlug(int camera, bool plugged, const SimKeyInjector& injectKey)
     }
 }
 
+SimCommandResult SimCameraUseSource(int camera, const std::string& file)
+{
+    namespace fs = std::filesystem;
+    fs::path link = BoardPath(SimCameraSourcePath(camera));
+    std::error_code error;
+    if (file == "scene") {
+        fs::remove(link, error);
+        return {true, "scene in front of the camera; takes effect when the recorder opens it again"};
+    }
+    fs::path target = fs::absolute(file, error);
+    if (error || !fs::is_regular_file(target, error))
+        return {false, "no such file: " + file};
+    fs::remove(link, error);
+    fs::create_directories(link.parent_path(), error);
+    fs::create_symlink(target, link, error);
+    if (error)
+        return {false, "cannot link " + link.string() + ": " + error.message()};
+    return {true, target.string() + " in front of the camera; takes effect when the recorder opens it again"};
+}
+
 void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)
 {
     if (!injectKey)
@@ -71,6 +92,14 @@ void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)
                 return SimCommandResult{false, "usage: cam unplug|plug front|rear"};
             SimCameraPlug(w[1] == "front" ? SIM_CAMERA_FRONT : SIM_CAMERA_REAR, w[0] == "plug", injectKey);
             return SimCommandResult{true, w[1] + " camera " + (w[0] == "plug" ? "plugged" : "unplugged")};
+        });
+    registry.addCommand("camsource",
+        "camsource front|rear FILE.i420|scene  raw I420 frames (of the recorder's size) in place of the scene",
+        [](const std::vector<std::string>& args) {
+            std::vector<std::string> w = Words(args, "camsource");
+            if (w.size() != 2 || (w[0] != "front" && w[0] != "rear"))
+                return SimCommandResult{false, "usage: camsource front|rear FILE.i420|scene"};
+            return SimCameraUseSource(w[0] == "front" ? SIM_CAMERA_FRONT : SIM_CAMERA_REAR, w[1]);
         });
     registry.addCommand("scene", "scene day|night  light of the camera scenes",
         [](const std::vector<std::string>& args) {

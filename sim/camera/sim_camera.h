@@ -6,6 +6,7 @@
 #include "sim_registry.h"
 
 #include <functional>
+#include <string>
 
 // How a camera notice reaches "/dev/input/event0" (default: SimInjectKey).
 using SimKeyInjector = std::function<void(int code, int value)>;
@@ -16,3 +17,7 @@ void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey = SimKeyI
 // camera's notice key (183 front, 206 rear) press and release; the rear
 // camera's presence is written to "/proc/tw9900_cif1".
 void SimCameraPlug(int camera, bool plugged, const SimKeyInjector& injectKey);
+
+// Shows a file of raw I420 frames (at the size the recorder opens the
+// camera with) in place of the scene, or the scene again for "scene".
+SimCommandResult SimCameraUseSource(int camera, const std::string& file);

@@ -64,12 +64,36 @@ TEST_F(CameraModuleTest, CommandsChangeTheSharedWorldAndRefuseBadWords)
     EXPECT_TRUE(SimCameraNight());
     for (auto bad : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"motion", {}}, {"motion", {"maybe"}}, {"cam", {"unplug"}}, {"cam", {"pull", "front"}},
-             {"cam", {"unplug", "side"}}, {"scene", {"dusk"}}}) {
+             {"cam", {"unplug", "side"}}, {"scene", {"dusk"}}, {"camsource", {"front"}},
+             {"camsource", {"side", "scene"}}}) {
         SimCommandResult result = m_registry.run(bad.first, bad.second);
         EXPECT_FALSE(result.ok) << bad.first;
         EXPECT_NE(result.text.find("usage"), std::string::npos);
     }
     EXPECT_TRUE(m_keys.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraModuleTest, SourceFileIsLinkedInPlaceOfTheScene)
+{
+    std::string file = m_root.path() + "/drive.i420";
+    zvtest::WriteFile(file, std::string(32 * 16 * 3 / 2, char(42)));
+    ASSERT_TRUE(m_registry.run("camsource", {"front", file}).ok);
+    int camera = board_camera_open("/dev/video7", 32, 16, 60);
+    ASSERT_GE(camera, 0);
+    BoardFrame frame;
+    ASSERT_EQ(board_camera_read(camera, &frame, 1000), 1);
+    EXPECT_EQ(frame.data[0], 42);
+    board_camera_close(camera);
+    EXPECT_FALSE(m_registry.run("camsource", {"front", m_root.path() + "/missing.i420"}).ok);
+    ASSERT_TRUE(m_registry.run("camsource", {"front", "scene"}).ok);
+    camera = board_camera_open("/dev/video7", 32, 16, 60);
+    ASSERT_EQ(board_camera_read(camera, &frame, 1000), 1);
+    EXPECT_NE(frame.data[0], 42);
+    board_camera_close(camera);
 }
 
 }  // namespace

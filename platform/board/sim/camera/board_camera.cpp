@@ -6,15 +6,21 @@
 // thread at a time (the engine's capture thread).
 #include "board_camera.h"
 
+#include "board_root.h"
 #include "camera_state.h"
 #include "scene.h"
 #include "sim_state.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -31,6 +37,10 @@ struct Camera {
     std::uint64_t sequence = 0;
     SimScene scene;
     std::vector<std::uint8_t> frame;
+    // A recorded source in place of the scene: raw I420 frames of this size.
+    const std::uint8_t* recording = nullptr;
+    std::size_t recordingBytes = 0;
+    std::size_t recordingFrames = 0;
 };
 
 std::mutex g_mutex;
@@ -42,6 +52,30 @@ std::shared_ptr<Camera> Find(int handle)
     std::lock_guard<std::mutex> guard(g_mutex);
     auto it = g_cameras.find(handle);
     return it == g_cameras.end() ? nullptr : it->second;
+}
+
+// Maps the camera's recorded source when the simulator gave one and it
+// holds whole frames of the requested size.
+void MapRecording(Camera* camera)
+{
+    std::string path = BoardPath(SimCameraSourcePath(camera->which));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    std::size_t frameBytes = camera->frame.size();
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && std::size_t(info.st_size) % frameBytes == 0) {
+        void* address = ::mmap(nullptr, info.st_size, PROT_READ, MAP_SHARED, fd, 0);
+        if (address != MAP_FAILED) {
+            camera->recording = static_cast<const std::uint8_t*>(address);
+            camera->recordingBytes = info.st_size;
+            camera->recordingFrames = info.st_size / frameBytes;
+        }
+    } else {
+        std::fprintf(stderr, "sim camera: %s does not hold %dx%d I420 frames; showing the scene\n", path.c_str(),
+            camera->width, camera->height);
+    }
+    ::close(fd);
 }
 
 std::int64_t NowNs()
@@ -70,6 +104,7 @@ int board_camera_open(const char* device, int width, int height, int fps)
     camera->width = width;
     camera->height = height;
     camera->frame.resize(std::size_t(width) * height * 3 / 2);
+    MapRecording(camera.get());
     camera->timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (camera->timer < 0)
         return -1;
@@ -117,7 +152,12 @@ int board_camera_read(int handle, BoardFrame* frame, int timeoutMs)
     scene.driving = SimGpioLevel(201) == 1;
     scene.night = SimCameraNight();
     scene.motion = SimCameraMotion();
-    camera->scene.render(scene, camera->width, camera->height, camera->frame.data());
+    if (camera->recording) {
+        std::size_t index = camera->sequence % camera->recordingFrames;
+        std::memcpy(camera->frame.data(), camera->recording + index * camera->frame.size(), camera->frame.size());
+    } else {
+        camera->scene.render(scene, camera->width, camera->height, camera->frame.data());
+    }
     frame->width = camera->width;
     frame->height = camera->height;
     frame->captureTimeNs = scene.timeNs;
@@ -139,4 +179,6 @@ void board_camera_close(int handle)
         g_cameras.erase(it);
     }
     ::close(camera->timer);
+    if (camera->recording)
+        ::munmap(const_cast<std::uint8_t*>(camera->recording), camera->recordingBytes);
 }

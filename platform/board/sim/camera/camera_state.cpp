@@ -79,6 +79,11 @@ int SimCameraForDevice(const char* device)
     return std::strcmp(device, "/dev/video7") == 0 ? SIM_CAMERA_FRONT : SIM_CAMERA_REAR;
 }
 
+const char* SimCameraSourcePath(int camera)
+{
+    return camera == SIM_CAMERA_FRONT ? "/var/run/sim/camera/front.i420" : "/var/run/sim/camera/rear.i420";
+}
+
 bool SimCameraPlugged(int camera)
 {
     CameraShared* s = Shared();

@@ -13,6 +13,11 @@ enum SimCameraId { SIM_CAMERA_FRONT = 0, SIM_CAMERA_REAR = 1 };
 // camera, every other "/dev/video<n>" the rear one; -1 for other paths.
 int SimCameraForDevice(const char* device);
 
+// Board path of a camera's recorded source: a file (or a link to one) of
+// raw I420 frames at the size the camera is opened with, shown in a loop in
+// place of the scene. Read when the camera is opened.
+const char* SimCameraSourcePath(int camera);
+
 bool SimCameraPlugged(int camera);
 void SimCameraSetPlugged(int camera, bool plugged);
 bool SimCameraMotion();

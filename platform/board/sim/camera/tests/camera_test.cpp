@@ -148,3 +148,33 @@ TEST(SimScene, SameMomentGivesTheSamePictureAndNightIsDarker)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCamera, RecordedSourceReplacesTheSceneWhenItFits)
+{
+    zvtest::TempBoardRoot root;
+    const int w = 32, h = 16, frameBytes = w * h * 3 / 2;
+    std::string frames;
+    for (int f = 0; f < 3; ++f)
+        frames += std::string(frameBytes, char(10 + f));
+    zvtest::WriteFile(root.host(SimCameraSourcePath(SIM_CAMERA_REAR)), frames);
+    int camera = board_camera_open("/dev/video1", w, h, 60);
+    ASSERT_GE(camera, 0);
+    BoardFrame frame;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(board_camera_read(camera, &frame, 1000), 1);
+        int expected = 10 + int(frame.sequence % 3);
+        EXPECT_EQ(frame.data[0], expected);
+        EXPECT_EQ(frame.data[frameBytes - 1], expected);
+    }
+    board_camera_close(camera);
+    // A file of another frame size leaves the scene in place.
+    camera = board_camera_open("/dev/video1", 64, 32, 60);
+    ASSERT_GE(camera, 0);
+    ASSERT_EQ(board_camera_read(camera, &frame, 1000), 1);
+    EXPECT_NE(frame.data[64 * 31], 10 + int(frame.sequence % 3));
+    board_camera_close(camera);
+}
+
+}  // namespace
