@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 SimLcdInputs SimReadLcdInputs()
 {
@@ -25,7 +26,11 @@ SimCommandResult SimScreenshot(const std::string& output, const std::string& fil
     int index = output == "lcd" ? 0 : (output == "tv" ? 1 : -1);
     if (index < 0 || file.empty())
         return {false, "usage: screenshot lcd|tv FILE.png"};
-    SimCompositor compositor;
+    // One compositor for every screenshot, so that a picture held while the
+    // player moves its windows is shown as held.
+    static std::mutex mutex;
+    static SimCompositor compositor;
+    std::lock_guard<std::mutex> guard(mutex);
     SimFrame frame;
     if (!compositor.compose(index, SimReadLcdInputs(), &frame))
         return {false, index == 1 ? "the TV output is off" : "the display cannot be read"};

@@ -5,6 +5,8 @@
 // Configuration: pcm.default { type zvsim playback "<file>" capture "<file>"
 //                              log "<file>" }
 // The log gets one line per played sound when its PCM is closed.
+// Thread contract: ALSA calls a PCM's callbacks under that PCM's own lock;
+// PCMs share nothing but the files (the played file is opened for append).
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <fcntl.h>

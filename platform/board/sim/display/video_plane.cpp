@@ -2,6 +2,9 @@
 // is a slot of the shared display state; its picture is kept at the size
 // of its window (never above the TV output's size) and scaled again by the
 // compositor when the window changes.
+//
+// Thread contract: any thread of any process; every call works under the
+// shared display lock.
 #include "board_video_plane.h"
 #include "display_shared.h"
 #include "pixels.h"
@@ -82,7 +85,11 @@ int board_vplane_open(int output, int layer)
 
 int board_vplane_set_window(int plane, int x, int y, int width, int height, bool on)
 {
-    if (width < 0 || height < 0)
+    // Windows stay within a few screens of the output, so that no window
+    // arithmetic can overflow.
+    const int limit = 4096;
+    if (width < 0 || height < 0 || width > limit || height > limit || x < -limit || x > limit || y < -limit
+        || y > limit)
         return -1;
     SimDisplayShared* state = SimDisplayState();
     SimDisplayLock lock(state);

@@ -156,6 +156,8 @@ TEST_F(DisplayTest, LayerAndPlaneOrderDecideWhatIsOnTop)
     ZvFbPlaneOrder standard;
     ASSERT_EQ(dev.ioctl(fd, ZVFB_SET_PLANE_ORDER, &standard), 0);
     EXPECT_EQ(at(lcd(), 0, 0), kWhite);
+    EXPECT_EQ(board_vplane_set_window(high, -5000, 0, 10, 10, true), -1);
+    EXPECT_EQ(board_vplane_set_window(high, 0, 0, 10, 1 << 30, true), -1);
     board_vplane_close(high);
     EXPECT_EQ(at(lcd(), 100, 100), 0u);
     // A closed plane is no longer this process's to change.
