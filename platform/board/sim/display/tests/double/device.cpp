@@ -1,8 +1,7 @@
-// Stand-ins for the sim backend's device registry and board state, linked
-// after zv_board so that they are used only where the backend does not
-// provide these functions. Tests never rely on what they return.
+// Stand-ins for the sim backend's device registry, linked after zv_board so
+// that they are used only where the backend does not provide it. Tests never
+// rely on what the stand-ins do.
 #include "sim_device.h"
-#include "sim_state.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,14 +30,3 @@ void* SimDevice::mmap(void* address, size_t length, int protection, int flags, i
 }
 
 void SimRegisterDevice(const std::string&, std::shared_ptr<SimDevice>) {}
-
-int SimGpioLevel(int line)
-{
-    return line >= 0 && line <= 206 ? 1 : -1;
-}
-
-void SimGpioDriveInput(int, int) {}
-bool SimLcdPanelOn() { return true; }
-bool SimPowerOn() { return true; }
-void SimInjectKey(int, int) {}
-void SimInjectTouch(int, int, bool) {}
