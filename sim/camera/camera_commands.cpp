@@ -32,7 +32,12 @@ class CameraService : public SimService {
 public:
     bool start() override
     {
-        WriteRearStatus(SimCameraPlugged(SIM_CAMERA_REAR));
+        // Power-on: both cameras in place, nobody in front, daylight.
+        SimCameraSetPlugged(SIM_CAMERA_FRONT, true);
+        SimCameraSetPlugged(SIM_CAMERA_REAR, true);
+        SimCameraSetMotion(false);
+        SimCameraSetNight(false);
+        WriteRearStatus(true);
         return true;
     }
     void stop() override {}

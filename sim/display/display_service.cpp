@@ -3,10 +3,12 @@
 #include "sim_display.h"
 
 #include "board_root.h"
+#include "display_shared.h"
 #include "png_file.h"
 #include "sim_state.h"
 #include "viewer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -48,6 +50,12 @@ public:
 
     bool start() override
     {
+        // Power-on: the display starts from its reset state. Nothing of the
+        // board runs yet, so no other process has these files mapped; a lock
+        // left in them by an earlier run could otherwise look held.
+        SimDisplayForget();
+        std::remove(BoardPath("/var/run/sim/display.state").c_str());
+        std::remove(BoardPath("/var/run/sim/vplanes.i420").c_str());
         // Which frame buffer drives which output, as the player reads it.
         std::ofstream(BoardPath("/proc/fb")) << "0 lcd\n1 tv\n2 hdmi\n";
         const char* display = std::getenv("DISPLAY");

@@ -29,6 +29,7 @@ protected:
 TEST_F(CameraModuleTest, UnpluggingStopsFramesAndSendsTheNoticeKey)
 {
     ASSERT_EQ(m_registry.services.size(), 1u);
+    SimCameraSetPlugged(SIM_CAMERA_FRONT, false);  // left so by an earlier run
     ASSERT_TRUE(m_registry.services[0]->start());
     EXPECT_EQ(rearStatus(), "68\n");
     int front = board_camera_open("/dev/video7", 320, 240, 30);

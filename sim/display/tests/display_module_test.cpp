@@ -19,7 +19,13 @@ TEST_F(DisplayModuleTest, ScreenshotIsTheComposedFrame)
     FakeRegistry registry;
     SimDisplayRegister(registry, SimDisplayOptions{true, 1});
     ASSERT_EQ(registry.services.size(), 1u);
+    // An earlier run left the LCD switched off: power-on lights it again.
+    SimFbDevice lcdDev(0);
+    int lcdFd = lcdDev.open("/dev/fb0", O_RDWR);
+    ASSERT_EQ(lcdDev.ioctl(lcdFd, ZVFB_SET_DISPLAY_DEV, reinterpret_cast<void*>(0)), 0);
+    ::close(lcdFd);
     ASSERT_TRUE(registry.services[0]->start());
+    EXPECT_EQ(SimDisplayState()->fb[0].on, 1);
     EXPECT_EQ(zvtest::ReadFile(m_root.host("/proc/fb")), "0 lcd\n1 tv\n2 hdmi\n");
 
     fillGraphics(0, ZVFB_KEY_COLOUR);
