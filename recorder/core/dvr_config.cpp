@@ -2,6 +2,7 @@
 // lines matched against one table of keys, each with its log line.
 #include "dvr_config.h"
 
+#include "board_root.h"
 #include "dvr_main.h"
 
 #include <cerrno>
@@ -289,7 +290,9 @@ void ParseLine(char* line)
 
 int parse_cfg(const char* path)
 {
-    FILE* file = path ? std::fopen(path, "r") : nullptr;
+    // The path is the board's own ("/usr/dvr_....cfg"), mapped to where the
+    // board's files lie.
+    FILE* file = path ? std::fopen(BoardPath(path).c_str(), "r") : nullptr;
     if (!file) {
         std::printf("parse_cfg configuration file open failed (%s)\n", path ? path : "(null)");
         g_hascfg = 0;

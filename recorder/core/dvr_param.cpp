@@ -3,6 +3,7 @@
 #include "dvr_config.h"
 
 #include "app_util.h"
+#include "board_root.h"
 #include "dvr_main.h"
 #include "hvbbsetup.h"
 
@@ -81,7 +82,7 @@ void dvr_rec_param_init(DvrRecParam* r)
     r->integrity = c.integrity;
     r->keyLength = 0;
     if (c.integrity) {
-        FILE* key = std::fopen(c.keyPath, "rb");
+        FILE* key = std::fopen(BoardPath(c.keyPath).c_str(), "rb");
         if (!key) {
             std::printf("key file for integrity open error %s\n", c.keyPath);
             r->integrity = 0;

@@ -11,6 +11,7 @@
 namespace standin {
 namespace {
 
+const std::size_t kMaxCalls = 20000;
 std::mutex g_lock;
 std::vector<std::string> g_calls;
 std::map<std::string, long> g_results;
@@ -32,6 +33,10 @@ long Call(const char* name, long fallback, const char* argumentFormat, ...)
     long result = fallback;
     {
         std::lock_guard<std::mutex> hold(g_lock);
+        // A daemon that runs for days must not grow without end: keep the
+        // newest calls only.
+        if (g_calls.size() >= kMaxCalls)
+            g_calls.erase(g_calls.begin(), g_calls.begin() + kMaxCalls / 2);
         g_calls.push_back(entry);
         auto found = g_results.find(name);
         if (found != g_results.end())
