@@ -1,0 +1,11 @@
+// Buttons of the stand-alone setting.
+//
+// STAND-INS until the module lands: each call notes itself (standin.h)
+// and succeeds; nothing else happens.
+// Thread contract: see each caller; the stand-ins are safe from any thread.
+#pragma once
+
+#include "dvr_message.h"
+
+int DVRInitButton(DVR_MSG_HANDLE queue);
+void DVRDeInitButton();

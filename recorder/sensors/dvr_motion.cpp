@@ -1,0 +1,28 @@
+// STAND-INS: Motion task and parking requests.
+#include "dvr_motion.h"
+
+#include "standin.h"
+
+// Stand-ins keep the final signatures but use few of the arguments.
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+int DvrMotionTaskStart(DVR_MSG_HANDLE queue)
+{
+    return static_cast<int>(standin::Call("DvrMotionTaskStart", 1));
+}
+
+void DvrMotionTaskStop()
+{
+    standin::Call("DvrMotionTaskStop", 0);
+}
+
+void DvrMotionTimeClear()
+{
+    standin::Call("DvrMotionTimeClear", 0);
+}
+
+int DVRParkingcheckStart()
+{
+    return static_cast<int>(standin::Call("DVRParkingcheckStart", 1));
+}
+
