@@ -109,11 +109,11 @@ int board_camera_open(const char* device, int width, int height, int fps)
     if (camera->timer < 0)
         return -1;
     long period = 1000000000L / fps;
-    itimerspec spec {};
-    spec.it_interval.tv_sec = period / 1000000000L;
-    spec.it_interval.tv_nsec = period % 1000000000L;
-    spec.it_value = spec.it_interval;
-    if (timerfd_settime(camera->timer, 0, &spec, nullptr) != 0) {
+    itimerspec timing {};
+    timing.it_interval.tv_sec = period / 1000000000L;
+    timing.it_interval.tv_nsec = period % 1000000000L;
+    timing.it_value = timing.it_interval;
+    if (timerfd_settime(camera->timer, 0, &timing, nullptr) != 0) {
         ::close(camera->timer);
         return -1;
     }
