@@ -28,8 +28,10 @@ LaneDetector::LaneDetector()
 void LaneDetector::enable(bool on, std::int64_t nowNs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    (void)nowNs;
     if (on && !m_enabled) {
-        m_calibrationStartNs = nowNs;
+        // The calibration time runs from the first frame seen.
+        m_calibrationStartNs = -1;
         m_foundRun = m_leftRun = m_rightRun = m_clearRun = 0;
         m_value[ZVDVR_LDWS_STATUS] = 0;
         m_value[ZVDVR_LDWS_WARNING] = 0;
@@ -45,13 +47,14 @@ bool LaneDetector::enabled() const
 
 void LaneDetector::reset(int mode, std::int64_t nowNs)
 {
+    (void)nowNs;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_value[ZVDVR_LDWS_WARNING] = 0;
     m_leftRun = m_rightRun = m_clearRun = 0;
     if (mode == 1) {
         m_value[ZVDVR_LDWS_STATUS] = 0;
         m_foundRun = 0;
-        m_calibrationStartNs = nowNs;
+        m_calibrationStartNs = -1;
     }
 }
 
@@ -133,32 +136,24 @@ bool LaneDetector::fit(const std::uint8_t* luma, int width, int height, int side
     int top = std::clamp(vy + (height - vy) / 8, 0, height - 1);
     int bottom = height - height / 6;  // the hood and the lowest rows carry no lanes
     std::vector<double> ys, xs;
+    // A mark pixel stands out from the road on both sides of it.
+    int d = std::max(3, width / 20);
+    auto mark = [&](const std::uint8_t* row, int x) {
+        return x - d >= 0 && x + d < width && row[x] - row[x - d] > 40 && row[x] - row[x + d] > 40;
+    };
     for (int y = top; y < bottom; y += std::max(1, height / 60)) {
         const std::uint8_t* row = luma + std::size_t(y) * width;
-        int sum = 0;
-        for (int x = 0; x < width; ++x)
-            sum += row[x];
-        int bright = sum / width + 60;
         // The mark nearest the vanishing point on this side.
         int found = -1;
-        if (side == 0) {
-            for (int x = std::min(vx, width - 1); x >= 0; --x)
-                if (row[x] > bright) {
-                    int end = x;
-                    while (x > 0 && row[x - 1] > bright)
-                        --x;
-                    found = (x + end) / 2;
-                    break;
-                }
-        } else {
-            for (int x = std::max(vx, 0); x < width; ++x)
-                if (row[x] > bright) {
-                    int begin = x;
-                    while (x + 1 < width && row[x + 1] > bright)
-                        ++x;
-                    found = (begin + x) / 2;
-                    break;
-                }
+        int step = side == 0 ? -1 : 1;
+        for (int x = std::clamp(vx, 0, width - 1); x >= 0 && x < width; x += step) {
+            if (!mark(row, x))
+                continue;
+            int other = x;
+            while (other + step >= 0 && other + step < width && mark(row, other + step))
+                other += step;
+            found = (x + other) / 2;
+            break;
         }
         if (found >= 0) {
             xs.push_back(found / sx);
@@ -182,6 +177,10 @@ bool LaneDetector::fit(const std::uint8_t* luma, int width, int height, int side
     if (var <= 0)
         return false;
     double a = cov / var, b = mx - a * my;
+    // A left lane runs up and to the right (x falls as y grows), a right lane
+    // the other way; anything else is not a lane.
+    if ((side == 0 && a >= -0.05) || (side == 1 && a <= 0.05))
+        return false;
     double lcdH = m_value[ZVDVR_LDWS_LCD_HEIGHT], lvy = m_value[ZVDVR_LDWS_VANISHING_Y];
     out[0] = a * lcdH + b;
     out[1] = lcdH;

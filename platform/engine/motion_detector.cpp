@@ -7,7 +7,8 @@
 namespace zvdvr {
 
 namespace {
-constexpr std::int64_t kRepeatNs = 1000000000LL;
+// One second, less a millisecond for frame times that are not exact.
+constexpr std::int64_t kRepeatNs = 999000000LL;
 }
 
 void MotionDetector::configure(int sensitivity, int threshold, int resizeRatio)

@@ -354,8 +354,11 @@ RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::i
         if (raw->end < kNever)
             m_keyRequest(t, raw->end);
     }
-    for (const PacketPtr& p : m_ring)
-        dispatch(*raw, *p);
+    // Only a pre-event start reaches back into the ring; a session that
+    // starts now gets the packet being handled from handlePacket().
+    if (pastStart)
+        for (const PacketPtr& p : m_ring)
+            dispatch(*raw, *p);
     return raw;
 }
 
