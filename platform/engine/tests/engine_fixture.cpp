@@ -148,6 +148,10 @@ void EngineTest::TearDown()
 {
     if (m_engine)
         ZVDVR_Destroy(m_engine);
+    // For looking at the files of a failing test: ZV_ENGINE_TEST_KEEP=<folder>.
+    if (const char* keep = std::getenv("ZV_ENGINE_TEST_KEEP"))
+        std::filesystem::copy(m_root.host("/mnt/mmc"), keep,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     m_engine = nullptr;
     s_current = nullptr;
 }
@@ -280,14 +284,19 @@ FileInfo ProbeFile(const std::string& hostPath)
 std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, int videoTracks)
 {
     gst_init(nullptr, nullptr);
-    std::string desc = "filesrc location=\"" + hostPath + "\" ! avidemux name=d ";
-    for (int t = 0; t < videoTracks; ++t)
-        desc += "d.video_" + std::to_string(t) + " ! queue2 ! h264parse ! avdec_h264 ! video/x-raw,format=I420 ! "
-                "appsink name=s" + std::to_string(t) + " sync=false ";
-    // A sink that never gets data would hold the pipeline before playing.
+    // Streams without packets get no branch: a sink that never gets data
+    // would hold the pipeline before playing.
     FileInfo probe = ProbeFile(hostPath);
+    std::vector<bool> linked(videoTracks, false);
+    std::string desc = "filesrc location=\"" + hostPath + "\" ! avidemux name=d ";
+    for (int t = 0; t < videoTracks; ++t) {
+        linked[t] = t < int(probe.streams.size()) && probe.streams[t].packets > 0;
+        if (linked[t])
+            desc += "d.video_" + std::to_string(t) + " ! queue2 ! h264parse ! avdec_h264 ! video/x-raw,format=I420 ! "
+                    "appsink name=s" + std::to_string(t) + " sync=false ";
+    }
     for (const auto& s : probe.streams)
-        if (s.type == "audio")
+        if (s.type == "audio" && s.packets > 0)
             desc += "d.audio_0 ! queue2 ! fakesink sync=false";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(desc.c_str(), &error);
@@ -306,6 +315,8 @@ std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, i
     std::vector<Ctx> ctxs(videoTracks);
     for (int t = 0; t < videoTracks; ++t) {
         ctxs[t] = Ctx{&numbers[t], &mutex};
+        if (!linked[t])
+            continue;
         GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), ("s" + std::to_string(t)).c_str());
         GstAppSinkCallbacks cb{};
         cb.new_sample = [](GstAppSink* s, gpointer user) -> GstFlowReturn {

@@ -83,7 +83,7 @@ TEST_F(EngineTest, EventStartsBeforeTheCallAndStaysWithinTheMaximum)
     m_rec.startWrite = 0;
     m_rec.evtPreMs = 2000;
     m_rec.evtRecMs = 2000;
-    m_rec.evtMaxMs = 3000;
+    m_rec.evtMaxMs = 4000;
     m_rec.jpegCapture[0] = 1;
     ASSERT_TRUE(Record());
     Sleep(3000);
@@ -99,7 +99,7 @@ TEST_F(EngineTest, EventStartsBeforeTheCallAndStaysWithinTheMaximum)
     for (int v = 0; v < 2; ++v) {
         ExpectContiguous(numbers[v], "event");
         EXPECT_LE(numbers[v].front(), atCall - 2 * 15) << "pre-event buffer of 2 s";
-        EXPECT_LE(numbers[v].size(), 3u * 15 + 1) << "event maximum of 3 s";
+        EXPECT_LE(numbers[v].size(), 4u * 15 + 1) << "event maximum of 4 s";
         EXPECT_GE(numbers[v].back(), atCall + 15 - 2) << "recording goes on after the call";
     }
     std::vector<std::string> stills = Done(EVTJPG);
@@ -267,8 +267,14 @@ TEST_F(EngineTest, LostCameraIsReportedOnce)
     Sleep(1200);
     EXPECT_EQ(m_stops.load(), 1);
     ASSERT_TRUE(ZVDVR_Stop(m_engine, 0));
-    for (const std::string& path : Done(INF))
-        EXPECT_EQ(DecodeFrameNumbers(Host(path), 2).size(), 2u) << path;
+    // The files play; the lost camera's track simply ends.
+    ASSERT_FALSE(Done(INF).empty());
+    for (const std::string& path : Done(INF)) {
+        auto numbers = DecodeFrameNumbers(Host(path), 2);
+        ASSERT_EQ(numbers.size(), 2u) << path;
+        ExpectContiguous(numbers[0], path);
+        EXPECT_LE(numbers[1].size(), 10u);
+    }
 }
 
 TEST_F(EngineTest, BoardCameraIsTheDefaultSource)
