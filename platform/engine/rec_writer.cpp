@@ -61,6 +61,7 @@ struct RecWriter::Session {
     std::int64_t first[kTrackCount] = {};
     bool successorMade = false;
     bool closed = false;
+    long videoWritten = 0;
 };
 
 RecWriter::RecWriter() = default;
@@ -79,6 +80,7 @@ void RecWriter::start(const WriterConfig& config, KeyRequest keyRequest)
     m_pendingData.clear();
     m_latestNs = 0;
     m_infOn = false;
+    m_infAtFirstPacket = false;
     m_thread = std::thread([this] { run(); });
 }
 
@@ -131,16 +133,27 @@ void RecWriter::startInf(std::int64_t nowNs)
                   if (m_infOn)
                       return;
                   m_infOn = true;
-                  openSession(kInf, nowNs, nowNs + m_config.infNs, false);
-                  if (m_config.subStreams > 0)
-                      openSession(kSub, nowNs, nowNs + m_config.infNs, false);
+                  // Right after the start the first file begins with the
+                  // first frame, so that it is as long as the others.
+                  if (m_latestNs == 0)
+                      m_infAtFirstPacket = true;
+                  else
+                      openInf(nowNs);
               }});
+}
+
+void RecWriter::openInf(std::int64_t startNs)
+{
+    openSession(kInf, startNs, startNs + m_config.infNs, false);
+    if (m_config.subStreams > 0)
+        openSession(kSub, startNs, startNs + m_config.infNs, false);
 }
 
 void RecWriter::stopInf(std::int64_t nowNs)
 {
     post(Item{nullptr, [=] {
                   m_infOn = false;
+                  m_infAtFirstPacket = false;
                   endAt(kInf, nowNs);
                   endAt(kSub, nowNs);
               }});
@@ -226,6 +239,10 @@ void RecWriter::handlePacket(const PacketPtr& p)
     }
     m_latestNs = std::max(m_latestNs, p->timeNs);
     m_ring.push_back(p);
+    if (m_infAtFirstPacket && IsVideoTrack(p->track)) {
+        m_infAtFirstPacket = false;
+        openInf(p->timeNs);
+    }
     std::int64_t keep = std::max(m_config.evtPreNs, m_config.backupPreNs) + 2 * m_config.keyIntervalNs + 1000000000LL;
     while (!m_ring.empty() && m_ring.front()->timeNs < m_latestNs - keep)
         m_ring.pop_front();
@@ -263,7 +280,8 @@ void RecWriter::dispatch(Session& s, const Packet& p)
         }
         if (s.file) {
             std::int64_t index = ((p.timeNs - s.first[p.track]) * t.fps + 500000000LL) / 1000000000LL;
-            s.file->write(ft, p.bytes.data(), p.bytes.size(), index, 1, p.key);
+            if (s.file->write(ft, p.bytes.data(), p.bytes.size(), index, 1, p.key))
+                ++s.videoWritten;
         }
     } else {
         if (p.timeNs < s.threshold[p.track])
@@ -432,6 +450,13 @@ void RecWriter::closeSession(Session& s)
         return;
     bool ok = s.file->close();
     s.file.reset();
+    // A file cut before its first frame (a stop right at a file boundary)
+    // holds nothing to play: it is removed instead of reported.
+    if (s.videoWritten == 0) {
+        ZV_TRACE(ZV_TRACE_INFO, "%s file %s has no frame; removed\n", KindName(s.kind), s.path.c_str());
+        ::unlink(BoardPath(s.path).c_str());
+        return;
+    }
     // The file is on the card before the recorder hears of it.
     int fd = ::open(BoardPath(s.path).c_str(), O_RDONLY);
     if (fd >= 0) {

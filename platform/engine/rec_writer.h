@@ -79,6 +79,7 @@ private:
     void dispatch(Session& s, const Packet& p);
     Session* openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart);
     void finishSessions(bool all);
+    void openInf(std::int64_t startNs);
     void closeSession(Session& s);
     Session* active(Kind kind);
     void extendOrOpen(Kind kind, std::int64_t start, std::int64_t end, std::int64_t maxNs, bool pastStart);
@@ -102,6 +103,7 @@ private:
     std::vector<DataRecord> m_pendingData;
     std::int64_t m_latestNs = 0;
     bool m_infOn = false;
+    bool m_infAtFirstPacket = false;
 };
 
 }  // namespace zvdvr
