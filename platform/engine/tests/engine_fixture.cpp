@@ -264,6 +264,8 @@ FileInfo ProbeFile(const std::string& hostPath)
             if (s.packets == 0)
                 s.firstIsKey = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
             ++s.packets;
+            if (pkt->flags & AV_PKT_FLAG_KEY)
+                ++s.keyPackets;
             if (s.type == "audio")
                 samples[pkt->stream_index] += pkt->size / 2;
             if (pkt->stream_index == 0)

@@ -27,6 +27,7 @@ struct FileInfo {
         std::string codec;
         int width = 0, height = 0;
         int packets = 0;         // non-empty packets
+        int keyPackets = 0;
         bool firstIsKey = false;
         int sampleRate = 0;
         double seconds = 0;      // audio: samples / rate

@@ -2,6 +2,7 @@
 // card, read back with libavformat, ffprobe and the player's GStreamer chain.
 #include "engine_fixture.h"
 
+#include "avi_repair.h"
 #include "fake_board.h"
 
 #include <gtest/gtest.h>
@@ -336,4 +337,40 @@ TEST_F(EngineTest, SubStreamFilesCarryTheSmallPictures)
     EXPECT_EQ(info.streams[1].height, 60);
     EXPECT_NEAR(info.streams[0].packets, 15, 1);
     EXPECT_EQ(Done(INF).size(), Named(INF).size());
+}
+
+// A file cut by a power loss (no index, a half-written last chunk) gets its
+// index back with the true key frames and plays again.
+TEST_F(EngineTest, RepairRebuildsTheIndexOfACutFile)
+{
+    m_rec.infRecMs = 10000;
+    m_media.audioOn = 1;
+    zvdvr::SetAudioSource(m_engine, "audiotestsrc is-live=true");
+    ASSERT_TRUE(Record());
+    Sleep(3000);
+    ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
+    ASSERT_EQ(Done(INF).size(), 1u);
+    std::string whole = Host(Done(INF)[0]);
+    EXPECT_EQ(ZVDVR_RepairFile(Done(INF)[0].c_str()), 0) << "a complete file is left alone";
+    std::string content = zvtest::ReadFile(whole);
+    zvtest::WriteFile(Host("/mnt/mmc/NORMAL/cut.tmp"), content.substr(0, content.size() * 7 / 10));
+    zvtest::WriteFile(Host("/mnt/mmc/NORMAL/other.tmp"), "not a recording at all");
+    EXPECT_EQ(ZVDVR_RepairFile("/mnt/mmc/NORMAL/other.tmp"), -1);
+    EXPECT_EQ(zvtest::ReadFile(Host("/mnt/mmc/NORMAL/other.tmp")), "not a recording at all");
+
+    ASSERT_EQ(ZVDVR_RepairFile("/mnt/mmc/NORMAL/cut.tmp"), 1);
+    FileInfo info = ProbeFile(Host("/mnt/mmc/NORMAL/cut.tmp"));
+    ASSERT_TRUE(info.ok);
+    ASSERT_EQ(info.streams.size(), 3u);
+    for (int v = 0; v < 2; ++v) {
+        EXPECT_TRUE(info.streams[v].firstIsKey);
+        // One key frame a second, not every frame.
+        EXPECT_GT(info.streams[v].packets, 20);
+        EXPECT_LE(info.streams[v].keyPackets, info.streams[v].packets / 15 + 1);
+    }
+    auto numbers = DecodeFrameNumbers(Host("/mnt/mmc/NORMAL/cut.tmp"), 2);
+    ASSERT_EQ(numbers.size(), 2u);
+    ExpectContiguous(numbers[0], "repaired");
+    EXPECT_EQ(numbers[0].front(), 0);
+    EXPECT_EQ(ZVDVR_RepairFile("/mnt/mmc/NORMAL/cut.tmp"), 0) << "repaired once";
 }
