@@ -84,3 +84,11 @@ __attribute__((weak)) void board_vplane_close(int plane)
     if (plane >= 0 && plane < int(Planes().planes.size()))
         Planes().planes[plane].open = false;
 }
+
+// GLib allocates a block in its library constructor and never frees it, and
+// frames inside GLib carry no frame pointers, so LeakSanitizer sees such
+// stacks end in g_malloc. Read by LeakSanitizer in sanitizer builds only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\n";
+}
