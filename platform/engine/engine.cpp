@@ -285,6 +285,7 @@ bool Engine::putData(const void* data, int size)
 
 void Engine::takeStills(bool event)
 {
+    std::lock_guard<std::mutex> lock(m_control);
     if (!m_running)
         return;
     for (int c = 0; c < 2 && c < m_channelCount; ++c)

@@ -73,8 +73,12 @@ void RecWriter::start(const WriterConfig& config, KeyRequest keyRequest)
     stop(0);
     m_config = config;
     m_keyRequest = std::move(keyRequest);
-    m_quit = false;
-    m_deadlineNs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.clear();
+        m_quit = false;
+        m_deadlineNs = 0;
+    }
     m_ring.clear();
     m_sessions.clear();
     m_pendingData.clear();

@@ -43,17 +43,17 @@ bool VideoEncoder::start(const VideoEncoderConfig& config, std::int64_t epochNs,
     m_lastPts = -1;
     const char* flip = nullptr;
     if (config.rotation == 180 && config.mirror)
-        flip = "vertical-flip";
+        flip = "vert";
     else if (config.rotation == 180)
-        flip = "rotate-180";
+        flip = "180";
     else if (config.mirror)
-        flip = "horizontal-flip";
+        flip = "horiz";
     int keyInt = std::max(1, int((std::int64_t(config.keyIntervalMs) * config.fps + 999) / 1000));
     std::string desc = Format("appsrc name=src format=time is-live=false block=false max-bytes=0 "
                               "caps=video/x-raw,format=I420,width=%d,height=%d,framerate=%d/1 ! ",
         config.inWidth, config.inHeight, config.fps);
     if (flip)
-        desc += Format("videoflip method=%s ! ", flip);
+        desc += Format("videoflip video-direction=%s ! ", flip);
     if (config.outWidth != config.inWidth || config.outHeight != config.inHeight)
         desc += Format("videoscale ! video/x-raw,width=%d,height=%d ! ", config.outWidth, config.outHeight);
     desc += Format("x264enc speed-preset=ultrafast tune=zerolatency key-int-max=%d bitrate=%d",

@@ -283,8 +283,9 @@ FileInfo ProbeFile(const std::string& hostPath)
     return info;
 }
 
-std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, int videoTracks)
+std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, int videoTracks, std::vector<bool> turned)
 {
+    turned.resize(videoTracks, false);
     gst_init(nullptr, nullptr);
     // Streams without packets get no branch: a sink that never gets data
     // would hold the pipeline before playing.
@@ -312,11 +313,12 @@ std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, i
     struct Ctx {
         std::vector<long>* out;
         std::mutex* mutex;
+        bool turned;
     };
     std::mutex mutex;
     std::vector<Ctx> ctxs(videoTracks);
     for (int t = 0; t < videoTracks; ++t) {
-        ctxs[t] = Ctx{&numbers[t], &mutex};
+        ctxs[t] = Ctx{&numbers[t], &mutex, turned[t]};
         if (!linked[t])
             continue;
         GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), ("s" + std::to_string(t)).c_str());
@@ -330,8 +332,19 @@ std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, i
             GstVideoFrame frame;
             if (gst_video_info_from_caps(&vi, gst_sample_get_caps(sample)) &&
                 gst_video_frame_map(&frame, &vi, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-                long n = zvdvr::ReadTestPatternNumber(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                    GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), GST_VIDEO_FRAME_HEIGHT(&frame));
+                const auto* y = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+                int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+                int w = GST_VIDEO_FRAME_WIDTH(&frame), h = GST_VIDEO_FRAME_HEIGHT(&frame);
+                std::vector<std::uint8_t> back;
+                if (c->turned) {
+                    back.resize(std::size_t(w) * h);
+                    for (int r = 0; r < h; ++r)
+                        for (int x = 0; x < w; ++x)
+                            back[std::size_t(h - 1 - r) * w + (w - 1 - x)] = y[std::size_t(r) * stride + x];
+                    y = back.data();
+                    stride = w;
+                }
+                long n = zvdvr::ReadTestPatternNumber(y, stride, h);
                 gst_video_frame_unmap(&frame);
                 std::lock_guard<std::mutex> lock(*c->mutex);
                 c->out->push_back(n);

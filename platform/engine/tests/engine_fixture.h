@@ -42,7 +42,9 @@ FileInfo ProbeFile(const std::string& hostPath);
 // Frame numbers of the test pattern in video track `track`, decoded through
 // avidemux ! queue2 ! h264parse ! avdec_h264 (every video track of the file
 // is decoded at once). Empty when the file does not play to its end.
-std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, int videoTracks);
+// `turned`: tracks whose pictures are turned by 180 degrees (read turned back).
+std::vector<std::vector<long>> DecodeFrameNumbers(const std::string& hostPath, int videoTracks,
+    std::vector<bool> turned = {});
 // "codec_type,codec_name" of every stream as ffprobe reports it.
 std::vector<std::string> FfprobeStreams(const std::string& hostPath);
 

@@ -322,6 +322,25 @@ TEST_F(EngineTest, LaneWarningsFollowTheDriftingRoad)
     EXPECT_EQ(m_ldws[1], 0) << "warning over";
 }
 
+// The rear camera mounted upside down: its pictures are turned in the file.
+TEST_F(EngineTest, RotationTurnsThePicture)
+{
+    m_media.channel[1].rotation = 180;
+    ASSERT_TRUE(Record());
+    Sleep(700);
+    ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
+    ASSERT_EQ(Done(INF).size(), 1u);
+    auto plain = DecodeFrameNumbers(Host(Done(INF)[0]), 2);
+    auto turned = DecodeFrameNumbers(Host(Done(INF)[0]), 2, {true, true});
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(turned.size(), 2u);
+    ExpectContiguous(plain[0], "front as it is");
+    ExpectContiguous(turned[1], "rear turned back");
+    EXPECT_EQ(plain[0].front(), 0);
+    EXPECT_EQ(turned[1].front(), 0);
+    EXPECT_NE(turned[0].front(), 0) << "the front is not turned";
+}
+
 TEST_F(EngineTest, SubStreamFilesCarryTheSmallPictures)
 {
     m_rec.subRec = 1;
