@@ -31,6 +31,7 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / 4;
 // lost, encoder stalled) is closed anyway.
 constexpr std::int64_t kGraceNs = 1500000000LL;
 constexpr std::size_t kMaxPendingData = 1000;
+constexpr std::int64_t kFirstFrameSlackNs = 200000000LL;
 
 std::int64_t MonotonicNs()
 {
@@ -142,15 +143,15 @@ void RecWriter::startInf(std::int64_t nowNs)
                   if (m_latestNs == 0)
                       m_infAtFirstPacket = true;
                   else
-                      openInf(nowNs);
+                      openInf(nowNs, nowNs + m_config.infNs);
               }});
 }
 
-void RecWriter::openInf(std::int64_t startNs)
+void RecWriter::openInf(std::int64_t startNs, std::int64_t endNs)
 {
-    openSession(kInf, startNs, startNs + m_config.infNs, false);
+    openSession(kInf, startNs, endNs, false);
     if (m_config.subStreams > 0)
-        openSession(kSub, startNs, startNs + m_config.infNs, false);
+        openSession(kSub, startNs, endNs, false);
 }
 
 void RecWriter::stopInf(std::int64_t nowNs)
@@ -244,8 +245,11 @@ void RecWriter::handlePacket(const PacketPtr& p)
     m_latestNs = std::max(m_latestNs, p->timeNs);
     m_ring.push_back(p);
     if (m_infAtFirstPacket && IsVideoTrack(p->track)) {
+        // The other cameras' first frames may be a little older than this
+        // one: the first file takes them too, and ends one file length
+        // after this frame.
         m_infAtFirstPacket = false;
-        openInf(p->timeNs);
+        openInf(p->timeNs - kFirstFrameSlackNs, p->timeNs + m_config.infNs);
     }
     std::int64_t keep = std::max(m_config.evtPreNs, m_config.backupPreNs) + 2 * m_config.keyIntervalNs + 1000000000LL;
     while (!m_ring.empty() && m_ring.front()->timeNs < m_latestNs - keep)

@@ -79,7 +79,7 @@ private:
     void dispatch(Session& s, const Packet& p);
     Session* openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart);
     void finishSessions(bool all);
-    void openInf(std::int64_t startNs);
+    void openInf(std::int64_t startNs, std::int64_t endNs);
     void closeSession(Session& s);
     Session* active(Kind kind);
     void extendOrOpen(Kind kind, std::int64_t start, std::int64_t end, std::int64_t maxNs, bool pastStart);
