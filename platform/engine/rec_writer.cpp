@@ -279,6 +279,12 @@ void RecWriter::dispatch(Session& s, const Packet& p)
         if (!s.started[p.track]) {
             if (!p.key || p.timeNs < s.threshold[p.track])
                 return;
+            // No key frame within the span (it came too late): the track
+            // stays empty rather than doubling the next file's frames.
+            if (p.timeNs >= s.end) {
+                s.ended[p.track] = true;
+                return;
+            }
             s.started[p.track] = true;
             s.first[p.track] = p.timeNs;
         }

@@ -266,6 +266,8 @@ FileInfo ProbeFile(const std::string& hostPath)
             ++s.packets;
             if (pkt->flags & AV_PKT_FLAG_KEY)
                 ++s.keyPackets;
+            if (pkt->size >= 8)
+                s.tags.push_back((long(pkt->data[pkt->size - 3]) << 8) | pkt->data[pkt->size - 2]);
             if (s.type == "audio")
                 samples[pkt->stream_index] += pkt->size / 2;
             if (pkt->stream_index == 0)

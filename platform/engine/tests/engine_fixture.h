@@ -28,6 +28,7 @@ struct FileInfo {
         int width = 0, height = 0;
         int packets = 0;         // non-empty packets
         int keyPackets = 0;
+        std::vector<long> tags;  // the two bytes before the last of each packet (the writer test's frame numbers)
         bool firstIsKey = false;
         int sampleRate = 0;
         double seconds = 0;      // audio: samples / rate

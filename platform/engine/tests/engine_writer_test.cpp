@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -53,20 +54,29 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
     // The "encoders": a frame becomes a key frame at or after a requested time.
     std::mutex keyMutex;
     std::multiset<std::int64_t> requested;
+    std::condition_variable keyWake;
     zvdvr::RecWriter writer;
     writer.start(config, [&](int, std::int64_t t) {
         std::lock_guard<std::mutex> lock(keyMutex);
         requested.insert(t);
+        keyWake.notify_all();
     });
     const std::int64_t t0 = zvdvr::MonotonicNow();
     writer.startInf(t0);
     std::atomic<bool> produced{false};
     std::thread producer([&] {
+        int boundary = 1;  // files are cut every second from the first frame
         for (int f = 0; f < kFrames; ++f) {
             bool key = f % 30 == 0;  // the encoder's own interval: 2 s
+            std::int64_t t = t0 + f * kPeriod;
             {
-                std::lock_guard<std::mutex> lock(keyMutex);
-                std::int64_t t = t0 + f * kPeriod;
+                std::unique_lock<std::mutex> lock(keyMutex);
+                // A camera runs in real time: the writer's request for the
+                // next file's key frame is there before that frame is taken.
+                if (t >= t0 + boundary * 1000000000LL) {
+                    keyWake.wait_for(lock, std::chrono::seconds(2), [&] { return !requested.empty() && *requested.begin() <= t; });
+                    ++boundary;
+                }
                 while (!requested.empty() && *requested.begin() <= t) {
                     requested.erase(requested.begin());
                     key = true;
@@ -74,8 +84,6 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
             }
             for (int track = 0; track < 2; ++track)
                 writer.pushPacket(MakeVideo(track, f, t0, key));
-            // Let the writer see the requests of the files it opens.
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         produced = true;
     });
@@ -94,7 +102,7 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
     std::vector<std::string> named = Named(INF), done = Done(INF);
     ASSERT_EQ(named, done);
     ASSERT_GE(done.size(), 4u);
-    int total[2] = {0, 0};
+    std::vector<long> frames[2];
     std::size_t records = 0;
     for (const std::string& path : done) {
         FileInfo info = ProbeFile(Host(path));
@@ -102,12 +110,16 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
         ASSERT_EQ(info.streams.size(), 2u);
         for (int t = 0; t < 2; ++t) {
             EXPECT_TRUE(info.streams[t].firstIsKey) << path;
-            total[t] += info.streams[t].packets;
+            frames[t].insert(frames[t].end(), info.streams[t].tags.begin(), info.streams[t].tags.end());
         }
         records += info.dataRecords.size();
     }
-    EXPECT_EQ(total[0], kFrames) << "every frame in exactly one file";
-    EXPECT_EQ(total[1], kFrames);
+    // Every frame in exactly one file, in order.
+    std::vector<long> all;
+    for (long f = 0; f < kFrames; ++f)
+        all.push_back(f);
+    EXPECT_EQ(frames[0], all);
+    EXPECT_EQ(frames[1], all);
     EXPECT_EQ(records, 5u);
     ASSERT_EQ(Done(EVT).size(), 1u);
     EXPECT_TRUE(produced);
