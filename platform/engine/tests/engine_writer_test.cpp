@@ -64,11 +64,16 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
     const std::int64_t t0 = zvdvr::MonotonicNow();
     writer.startInf(t0);
     std::atomic<bool> produced{false};
+    std::atomic<bool> dataPut{false};
     std::thread producer([&] {
         int boundary = 1;  // files are cut every second from the first frame
         for (int f = 0; f < kFrames; ++f) {
             bool key = f % 30 == 0;  // the encoder's own interval: 2 s
             std::int64_t t = t0 + f * kPeriod;
+            // Records ride on the frames after them: let them all come in
+            // while frames still follow.
+            for (int wait = 0; f == 30 && !dataPut && wait < 2000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             {
                 std::unique_lock<std::mutex> lock(keyMutex);
                 // A camera runs in real time: the writer's request for the
@@ -93,6 +98,7 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
             writer.putData({0, std::vector<std::uint8_t>(record, record + 3)});
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        dataPut = true;
         writer.event(t0 + 2500000000LL);
     });
     producer.join();
