@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -88,14 +89,25 @@ TEST_F(EngineTest, EventStartsBeforeTheCallAndStaysWithinTheMaximum)
     m_rec.evtRecMs = 2000;
     m_rec.evtMaxMs = 4000;
     m_rec.jpegCapture[0] = 1;
+    m_rec.backupWrite = 1;
+    m_rec.backupPreMs = 1000;
+    m_rec.backupRecMs = 1000;
     ASSERT_TRUE(Record());
     Sleep(3000);
     long atCall = m_frames[0];
     ASSERT_TRUE(ZVDVR_Event(m_engine));
     ASSERT_TRUE(WaitDone(EVT, 1, 8000));
     ASSERT_TRUE(WaitDone(EVTJPG, 1, 2000));
+    ASSERT_TRUE(WaitDone(BACKUP, 1, 2000));
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     EXPECT_TRUE(Named(INF).empty()) << "preview only writes no continuous file";
+    // The backup clip: a second before the event to a second after it.
+    auto backup = DecodeFrameNumbers(Host(Done(BACKUP)[0]), 2);
+    ASSERT_EQ(backup.size(), 2u);
+    ExpectContiguous(backup[0], "backup");
+    EXPECT_LE(backup[0].front(), atCall - 15);
+    EXPECT_GE(backup[0].back(), atCall + 15 - 2);
+    EXPECT_LE(backup[0].size(), 4u * 15);
 
     auto numbers = DecodeFrameNumbers(Host(Done(EVT)[0]), 2);
     ASSERT_EQ(numbers.size(), 2u);
@@ -118,6 +130,7 @@ TEST_F(EngineTest, ParkingAndManualFilesEndWhenStopped)
 {
     m_rec.startWrite = 0;
     m_rec.evtPreMs = 0;
+    m_rec.jpegCapture[1] = 1;
     ASSERT_TRUE(Record());
     Sleep(500);
     ASSERT_TRUE(ZVDVR_StartParkRec(m_engine));
@@ -133,6 +146,9 @@ TEST_F(EngineTest, ParkingAndManualFilesEndWhenStopped)
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     ASSERT_EQ(Done(PRK).size(), 1u);
     ASSERT_EQ(Done(USR).size(), 2u);
+    // A user still of channel 2 with each manual recording.
+    ASSERT_EQ(Done(USRJPG).size(), 2u);
+    EXPECT_EQ(m_namedIndex[USRJPG][0], 1);
     for (const std::string& path : {Done(PRK)[0], Done(USR)[0], Done(USR)[1]}) {
         auto numbers = DecodeFrameNumbers(Host(path), 2);
         ASSERT_EQ(numbers.size(), 2u) << path;
@@ -190,6 +206,36 @@ TEST_F(EngineTest, StopLeavesEveryFileComplete)
         }
         EXPECT_FALSE(DecodeFrameNumbers(Host(Done(EVT).back()), 2).empty());
     }
+}
+
+namespace {
+// Writes the number 4660 over the test pattern's frame number.
+void StampNumber(std::uint8_t* luma, int width, int height)
+{
+    for (int bit = 0; bit < 16; ++bit) {
+        std::uint8_t v = ((4660 >> (15 - bit)) & 1) ? 235 : 16;
+        for (int r = height - 16; r < height - 8; ++r)
+            std::memset(luma + std::size_t(r) * width + bit * 8, v, 8);
+    }
+}
+}  // namespace
+
+// The frame stamp writes into the picture that is encoded, channel by channel.
+TEST_F(EngineTest, FrameStampIsInTheRecordedPicture)
+{
+    ZVDVR_Destroy(m_engine);
+    m_callbacks.frameStamp[1] = StampNumber;
+    m_engine = ZVDVR_Create(&m_callbacks);
+    ASSERT_TRUE(Record());
+    Sleep(600);
+    ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
+    ASSERT_EQ(Done(INF).size(), 1u);
+    auto numbers = DecodeFrameNumbers(Host(Done(INF)[0]), 2);
+    ASSERT_EQ(numbers.size(), 2u);
+    ExpectContiguous(numbers[0], "channel 1 is not stamped");
+    ASSERT_FALSE(numbers[1].empty());
+    for (long n : numbers[1])
+        EXPECT_EQ(n, 4660);
 }
 
 TEST_F(EngineTest, DataRecordsAreReadBackInOrder)
