@@ -238,6 +238,23 @@ TEST_F(EngineTest, FrameStampIsInTheRecordedPicture)
         EXPECT_EQ(n, 4660);
 }
 
+// A microphone that does not work leaves the files without a sound track;
+// recording goes on.
+TEST_F(EngineTest, RecordingGoesOnWithoutAWorkingMicrophone)
+{
+    m_media.audioOn = 1;
+    zvdvr::SetAudioSource(m_engine, "alsasrc device=zv_no_such_device");
+    ASSERT_TRUE(Record());
+    Sleep(500);
+    ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
+    ASSERT_EQ(Done(INF).size(), 1u);
+    FileInfo info = ProbeFile(Host(Done(INF)[0]));
+    ASSERT_TRUE(info.ok);
+    ASSERT_EQ(info.streams.size(), 2u);
+    EXPECT_EQ(info.streams[1].type, "video");
+    EXPECT_GT(info.streams[0].packets, 3);
+}
+
 TEST_F(EngineTest, DataRecordsAreReadBackInOrder)
 {
     m_rec.infRecMs = 3000;
