@@ -1,0 +1,168 @@
+// The engine's detectors and the data track, without encoding.
+#include "data_sei.h"
+#include "frame_source.h"
+#include "lane_detector.h"
+#include "motion_detector.h"
+
+#include <gtest/gtest.h>
+
+using namespace zvdvr;
+
+TEST(DataSei, RecordsSurviveInsertionAndExtraction)
+{
+    // An access unit as h264parse gives it: AUD, SPS, PPS, IDR slice.
+    std::vector<std::uint8_t> au = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xce,
+                                    0, 0, 1, 0x65, 0x88, 0x84};
+    std::vector<DataRecord> in(2);
+    in[0].wallMs = 1394180100123;
+    in[0].bytes = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3};
+    in[1].wallMs = -1;
+    in[1].bytes.assign(600, 0);  // longer than 255: multi-byte size
+    InsertDataSei(au, in);
+    // The slice is still the last NAL unit, untouched.
+    ASSERT_GE(au.size(), 6u);
+    EXPECT_EQ(std::vector<std::uint8_t>(au.end() - 6, au.end()), (std::vector<std::uint8_t>{0, 0, 1, 0x65, 0x88, 0x84}));
+    // No start code was created inside the SEI.
+    std::size_t starts = 0;
+    for (std::size_t i = 0; i + 2 < au.size(); ++i)
+        if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1)
+            ++starts;
+    EXPECT_EQ(starts, 5u);
+    auto out = ExtractDataRecords(au.data(), au.size());
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].wallMs, in[0].wallMs);
+    EXPECT_EQ(out[0].bytes, in[0].bytes);
+    EXPECT_EQ(out[1].wallMs, -1);
+    EXPECT_EQ(out[1].bytes, in[1].bytes);
+}
+
+namespace {
+
+// Frames of a test pattern with frame times 1/15 s apart, no sleeping.
+struct Frames {
+    explicit Frames(TestPatternOptions o, int w = 160, int h = 120)
+    {
+        o.realTime = false;
+        source = MakeTestPatternSource(o);
+        source->open("", w, h, 15);
+    }
+    Frame next()
+    {
+        Frame f;
+        EXPECT_EQ(source->read(&f, 100), 1);
+        return f;
+    }
+    std::unique_ptr<FrameSource> source;
+};
+
+}  // namespace
+
+TEST(MotionDetector, ReportsMotionThenRepeatsStillnessEverySecond)
+{
+    TestPatternOptions o;
+    o.numbered = false;
+    o.moving = [](std::uint64_t n) { return n >= 30 && n < 60; };
+    Frames frames(o);
+    MotionDetector md;
+    md.configure(2, 127, 4);
+    std::vector<std::pair<int, MotionDetector::Notice>> notices;
+    for (int i = 0; i < 120; ++i) {
+        Frame f = frames.next();
+        auto n = md.process(f.data, f.width, f.height, f.timeNs);
+        if (n != MotionDetector::kNone)
+            notices.push_back({i, n});
+    }
+    // Still for 2 s: no-motion after 1 s; frames 30 to 60 differ from their
+    // predecessors (60 jumps back): motion at once and every second; still
+    // from frame 61: no-motion a second later and every second after that.
+    std::vector<std::pair<int, MotionDetector::Notice>> expected = {
+        {15, MotionDetector::kNoMotion}, {30, MotionDetector::kMotion}, {45, MotionDetector::kMotion},
+        {60, MotionDetector::kMotion}, {76, MotionDetector::kNoMotion}, {91, MotionDetector::kNoMotion},
+        {106, MotionDetector::kNoMotion}};
+    EXPECT_EQ(notices, expected);
+}
+
+TEST(MotionDetector, SensitivityDecidesHowMuchChangeCounts)
+{
+    // A bar of 20x60 pixels moving 4 pixels a frame changes about 2 % of the
+    // picture: enough at sensitivity 2 and 1, not at 0.
+    for (auto [sensitivity, expectMotion] : {std::pair{0, false}, {1, true}, {2, true}}) {
+        Frames frames(TestPatternOptions{.numbered = false});
+        MotionDetector md;
+        md.configure(sensitivity, 127, 4);
+        bool motion = false;
+        for (int i = 0; i < 10; ++i) {
+            Frame f = frames.next();
+            motion |= md.process(f.data, f.width, f.height, f.timeNs) == MotionDetector::kMotion;
+        }
+        EXPECT_EQ(motion, expectMotion) << "sensitivity " << sensitivity;
+    }
+}
+
+namespace {
+
+std::vector<int> RunRoad(LaneDetector& ld, std::function<int(std::uint64_t)> offset, int frames, bool road = true)
+{
+    TestPatternOptions o;
+    o.road = road;
+    o.numbered = false;
+    o.roadOffset = std::move(offset);
+    Frames f(o, 320, 240);
+    std::vector<int> events;
+    for (int i = 0; i < frames; ++i) {
+        Frame fr = f.next();
+        auto r = ld.process(fr.data, fr.width, fr.height, fr.timeNs);
+        if (r.calibrationTimeout)
+            events.push_back(3);
+        if (r.warningChanged >= 0)
+            events.push_back(r.warningChanged);
+    }
+    return events;
+}
+
+}  // namespace
+
+TEST(LaneDetector, WarnsLeftAndRightAndClears)
+{
+    LaneDetector ld;
+    ld.enable(true, 0);
+    // Centred, then drifting left (marks move right), back, drifting right.
+    auto events = RunRoad(ld, [](std::uint64_t n) { return n < 20 ? 0 : n < 40 ? 100 : n < 60 ? 0 : n < 80 ? -100 : 0; }, 100);
+    EXPECT_EQ(events, (std::vector<int>{1, 0, 2, 0}));
+    std::int32_t status = -1, lane[4] = {};
+    ASSERT_TRUE(ld.getValue(ZVDVR_LDWS_STATUS, &status));
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(ld.getValue(ZVDVR_LDWS_LEFT_LANE, lane));
+    EXPECT_EQ(lane[1], 320) << "lines run from the LCD's bottom";
+    EXPECT_LT(lane[0], lane[2]) << "a left lane leans right";
+}
+
+TEST(LaneDetector, CalibrationTimesOutWithoutLanes)
+{
+    LaneDetector ld;
+    ld.enable(true, 0);
+    // 21 s of a picture without lane marks: two time-outs, no warning.
+    auto events = RunRoad(ld, nullptr, 21 * 15, false);
+    EXPECT_EQ(events, (std::vector<int>{3, 3}));
+    EXPECT_EQ(ld.state(), 0);
+}
+
+TEST(LaneDetector, ValuesHaveStartValuesAndReadOnlyIdsRefuseWrites)
+{
+    LaneDetector ld;
+    const std::int32_t start[10] = {0, 0, 480, 320, 240, 160, 65, 115, 40, 25};
+    for (int id = 0; id < 10; ++id) {
+        std::int32_t v = -1;
+        ASSERT_TRUE(ld.getValue(id, &v));
+        EXPECT_EQ(v, start[id]) << id;
+    }
+    EXPECT_FALSE(ld.setValue(ZVDVR_LDWS_WARNING, 1));
+    EXPECT_FALSE(ld.setValue(ZVDVR_LDWS_CAL_AREA, 1));
+    EXPECT_FALSE(ld.setValue(ZVDVR_LDWS_LCD_WIDTH, 0));
+    EXPECT_TRUE(ld.setValue(ZVDVR_LDWS_CAL_WIDTH_GAP, 50));
+    std::int32_t area[4];
+    ASSERT_TRUE(ld.getValue(ZVDVR_LDWS_CAL_AREA, area));
+    EXPECT_EQ(area[0], 190);
+    EXPECT_EQ(area[3], 185);
+    EXPECT_FALSE(ld.getValue(15, area));
+}

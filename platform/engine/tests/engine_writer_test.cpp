@@ -1,0 +1,132 @@
+// The file writer on its own, with packets from a producer thread, data and
+// commands from another, and the stop from the test's thread: no encoder, so
+// that ThreadSanitizer sees every synchronisation of the writer.
+#include "engine_fixture.h"
+#include "engine.h"
+#include "rec_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+using namespace enginetest;
+using zvdvr::Packet;
+using zvdvr::PacketPtr;
+
+namespace {
+
+constexpr std::int64_t kPeriod = 66666667;  // 15 fps
+constexpr int kFrames = 15 * 5;              // five seconds
+
+// An access unit that libavformat takes for H.264: a slice NAL and the frame
+// number.
+PacketPtr MakeVideo(int track, int frame, std::int64_t t0, bool key)
+{
+    auto p = std::make_shared<Packet>();
+    p->track = track;
+    p->timeNs = t0 + frame * kPeriod;
+    p->key = key;
+    p->bytes = {0, 0, 0, 1, std::uint8_t(key ? 0x65 : 0x41), 0x88, std::uint8_t(frame >> 8), std::uint8_t(frame), 0x80};
+    return p;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
+{
+    zvdvr::WriterConfig config;
+    config.callbacks = m_callbacks;
+    config.mainChannels = 2;
+    for (int t = 0; t < 2; ++t) {
+        config.track[t].present = true;
+        config.track[t].width = 160;
+        config.track[t].height = 120;
+        config.track[t].fps = 15;
+    }
+    config.infNs = 1000000000LL;
+    config.evtPreNs = 1000000000LL;
+    config.evtRecNs = 1000000000LL;
+
+    // The "encoders": a frame becomes a key frame at or after a requested time.
+    std::mutex keyMutex;
+    std::multiset<std::int64_t> requested;
+    std::condition_variable keyWake;
+    zvdvr::RecWriter writer;
+    writer.start(config, [&](int, std::int64_t t) {
+        std::lock_guard<std::mutex> lock(keyMutex);
+        requested.insert(t);
+        keyWake.notify_all();
+    });
+    const std::int64_t t0 = zvdvr::MonotonicNow();
+    writer.startInf(t0);
+    std::atomic<bool> produced{false};
+    std::atomic<bool> dataPut{false};
+    std::thread producer([&] {
+        int boundary = 1;  // files are cut every second from the first frame
+        for (int f = 0; f < kFrames; ++f) {
+            bool key = f % 30 == 0;  // the encoder's own interval: 2 s
+            std::int64_t t = t0 + f * kPeriod;
+            // Records ride on the frames after them: let them all come in
+            // while frames still follow.
+            for (int wait = 0; f == 30 && !dataPut && wait < 2000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            {
+                std::unique_lock<std::mutex> lock(keyMutex);
+                // A camera runs in real time: the writer's request for the
+                // next file's key frame is there before that frame is taken.
+                if (t >= t0 + boundary * 1000000000LL) {
+                    keyWake.wait_for(lock, std::chrono::seconds(2), [&] { return !requested.empty() && *requested.begin() <= t; });
+                    ++boundary;
+                }
+                while (!requested.empty() && *requested.begin() <= t) {
+                    requested.erase(requested.begin());
+                    key = true;
+                }
+            }
+            for (int track = 0; track < 2; ++track)
+                writer.pushPacket(MakeVideo(track, f, t0, key));
+        }
+        produced = true;
+    });
+    std::thread other([&] {
+        for (int i = 0; i < 5; ++i) {
+            std::uint8_t record[3] = {std::uint8_t(i), 0, 0};
+            writer.putData({0, std::vector<std::uint8_t>(record, record + 3)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        dataPut = true;
+        writer.event(t0 + 2500000000LL);
+    });
+    producer.join();
+    other.join();
+    writer.stop(zvdvr::MonotonicNow() + 5000000000LL);
+
+    std::vector<std::string> named = Named(INF), done = Done(INF);
+    ASSERT_EQ(named, done);
+    ASSERT_GE(done.size(), 4u);
+    std::vector<long> frames[2];
+    std::size_t records = 0;
+    for (const std::string& path : done) {
+        FileInfo info = ProbeFile(Host(path));
+        ASSERT_TRUE(info.ok) << path;
+        ASSERT_EQ(info.streams.size(), 2u);
+        for (int t = 0; t < 2; ++t) {
+            EXPECT_TRUE(info.streams[t].firstIsKey) << path;
+            frames[t].insert(frames[t].end(), info.streams[t].tags.begin(), info.streams[t].tags.end());
+        }
+        records += info.dataRecords.size();
+    }
+    // Every frame in exactly one file, in order.
+    std::vector<long> all;
+    for (long f = 0; f < kFrames; ++f)
+        all.push_back(f);
+    EXPECT_EQ(frames[0], all);
+    EXPECT_EQ(frames[1], all);
+    EXPECT_EQ(records, 5u);
+    ASSERT_EQ(Done(EVT).size(), 1u);
+    EXPECT_TRUE(produced);
+}
