@@ -9,6 +9,7 @@
 #include "sim_card.h"
 #include "sim_device.h"
 #include "sim_state.h"
+#include "sim_state_block.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -224,6 +225,7 @@ int board_stat(const char* path, struct stat* info)
         errno = EFAULT;
         return -1;
     }
+    SimBlock();  // a new board gets its device nodes before the first look
     return ::stat(BoardPath(path).c_str(), info);
 }
 
