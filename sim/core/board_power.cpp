@@ -58,10 +58,7 @@ std::string ProgramName(const std::vector<std::string>& args)
 
 bool BoardPower::start()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_mutex);
-        bootLocked("simulator start");
-    }
+    boot("simulator start");
     m_running = true;
     m_thread = std::thread([this] {
         while (m_running) {
@@ -142,6 +139,12 @@ void BoardPower::step(long long nowMs)
         SimLog("power: OFF (power hold released without external power)");
         switchOffLocked(true);
     }
+}
+
+void BoardPower::boot(const std::string& why)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    bootLocked(why);
 }
 
 void BoardPower::powerOn(const std::string& why)

@@ -37,6 +37,8 @@ public:
     // requests, the watchdog, the power hold, wake-up rules, ended programs.
     void step(long long nowMs);
 
+    // Starts the board (again): what start() does before its thread runs.
+    void boot(const std::string& why);
     void powerOn(const std::string& why);
     void powerOff(const std::string& why, bool sudden);
     void reset(const std::string& why, bool sudden);

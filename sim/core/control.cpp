@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ std::string SimControlSocketPath()
 bool SimControlServer::start()
 {
     std::string path = SimControlSocketPath();
+    mkdir((BoardRoot() + "/.sim").c_str(), 0755);
     sockaddr_un address {};
     if (!FillAddress(path, &address)) {
         SimLog("control: socket path too long: %s", path.c_str());
