@@ -16,7 +16,7 @@ typedef long ZVBBShmHandle;
 
 // Messages a channel holds before a send fails; they stay until read, also
 // when they were sent before the reader opened its handle.
-enum { ZVBB_IPC_QUEUE_DEPTH = 32 };
+enum { ZVBB_IPC_QUEUE_DEPTH = 64 };
 
 // Opens the channel of `key` (creating it when needed) and returns a new
 // handle, or 0. Opening the same key again gives another handle.

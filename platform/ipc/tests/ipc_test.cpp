@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <map>
 #include <vector>
 
@@ -222,4 +223,25 @@ TEST_F(Ipc, BadInputFailsAndSendsNothing)
     EXPECT_EQ(ZVBBShmCreate(ZVBB_KEY_FRAME_SHM, 0, &address), 0);
     EXPECT_EQ(address, nullptr);
     EXPECT_EQ(ZVBBShmCreate(ZVBB_KEY_FRAME_SHM, 16, nullptr), 0);
+}
+
+TEST_F(Ipc, ThreadsOfOneProcessShareAChannelThroughTheirOwnHandles)
+{
+    ZVBBIpcHandle reader = ZVBBIpcCreate(kKey);
+    constexpr int kCount = 200;
+    std::thread sender([] {
+        ZVBBIpcHandle h = ZVBBIpcCreate(kKey);
+        for (int i = 0; i < kCount; ++i) {
+            ZVBBIpcMsg msg = Message(i);
+            while (!ZVBBIpcSend(h, &msg, 0))
+                std::this_thread::yield();
+        }
+        ZVBBIpcDestroy(h);
+    });
+    int expected = 0;
+    ZVBBIpcMsg got{};
+    while (expected < kCount && ZVBBIpcRecv(reader, &got, 2000))
+        EXPECT_EQ(got.id, expected++);
+    sender.join();
+    EXPECT_EQ(expected, kCount);
 }
