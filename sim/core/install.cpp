@@ -26,7 +26,9 @@ const char* const kDefaultConfig =
     "# card_capacity: size of the SD card (8G, 100M ...)\n"
     "card_capacity = 8G\n"
     "# rear_camera: on when the rear camera delivers video\n"
-    "rear_camera = on\n";
+    "rear_camera = on\n"
+    "# uvc_camera: none, or the USB camera's stream and preview devices\n"
+    "uvc_camera = none\n";
 
 std::string FindProgram(const fs::path& buildDir, const std::string& name)
 {
@@ -128,6 +130,17 @@ bool SimLoadBoardConfig(std::string* error)
             good = SimParseSize(value, &bytes) && bytes >= 32ull * 1024 * 1024;
             if (good)
                 SimCardSetCapacity(bytes);
+        } else if (key == "uvc_camera") {
+            // "none", or the stream and preview devices: "/dev/video1 /dev/video9"
+            std::istringstream devices(value);
+            std::string stream, preview;
+            devices >> stream >> preview;
+            if (value == "none")
+                SimUvcConfigure(false);
+            else if (stream.rfind("/dev/video", 0) == 0 && preview.rfind("/dev/video", 0) == 0)
+                SimUvcConfigure(true, stream, preview);
+            else
+                good = false;
         } else {
             good = false;
         }

@@ -17,4 +17,7 @@ void SimRegisterBuiltinDevices(const SimAddDevice& add)
     for (const char* path : {"/proc/tw9900_cif1", "/proc/fb", "/proc/mounts", "/etc/mtab", "/proc/video1", "/proc/video7"})
         add(path, proc);
     add("/proc/sys/vm/*", proc);
+    // Only the configured USB camera's devices open; the cameras' frames
+    // come through board_camera.h, not these descriptors.
+    add("/dev/video*", SimMakeUvcDevice());
 }

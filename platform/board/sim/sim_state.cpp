@@ -24,7 +24,7 @@
 namespace {
 
 constexpr std::uint32_t kMagic = 0x5a564253;  // "ZVBS"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 void SetPowerOnDefaults(SimStateBlock& b)
 {
@@ -293,3 +293,36 @@ std::string SimGpsPtyPath()
 }
 
 bool SimTouchDown() { return SimBlock().touchDown != 0; }
+
+// ---- USB camera ----
+
+void SimUvcConfigure(bool present, const std::string& streamDevice, const std::string& previewDevice)
+{
+    SimLock hold;
+    SimStateBlock& b = SimBlock();
+    // Its device nodes come and go with it, so that a look at "/dev" finds it.
+    for (const char* old : b.uvcDevices)
+        if (*old)
+            unlink((BoardRoot() + old).c_str());
+    b.uvcPresent = present ? 1 : 0;
+    std::snprintf(b.uvcDevices[0], sizeof b.uvcDevices[0], "%s", present ? streamDevice.c_str() : "");
+    std::snprintf(b.uvcDevices[1], sizeof b.uvcDevices[1], "%s", present ? previewDevice.c_str() : "");
+    for (const char* node : b.uvcDevices) {
+        if (!*node)
+            continue;
+        int fd = open((BoardRoot() + node).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
+bool SimUvcHasDevice(const std::string& path)
+{
+    SimLock hold;
+    SimStateBlock& b = SimBlock();
+    return b.uvcPresent && (path == b.uvcDevices[0] || path == b.uvcDevices[1]);
+}
+
+unsigned SimUvcFirmwareVersion() { return SimBlock().uvcVersion; }
+void SimUvcSetFirmwareVersion(unsigned version) { SimBlock().uvcVersion = version; }
+int SimUvcDownloads() { return SimBlock().uvcDownloads; }

@@ -122,3 +122,16 @@ bool SimTouchDown();
 // The panel's raw TSC2007 units for LCD pixel (x, y) (the inverse of the
 // calibration the product computes).
 void SimTouchRaw(int x, int y, int* rawX, int* rawY);
+
+// The external USB camera with the vendor extension unit: absent unless
+// configured with its two video devices (stream, preview), which then
+// exist under "/dev". After a firmware download it restarts for
+// kSimUvcRestartMs, during which its devices cannot be opened.
+constexpr int kSimUvcRestartMs = 3000;
+void SimUvcConfigure(bool present, const std::string& streamDevice = "/dev/video1",
+    const std::string& previewDevice = "/dev/video9");
+bool SimUvcHasDevice(const std::string& path);
+unsigned SimUvcFirmwareVersion();
+void SimUvcSetFirmwareVersion(unsigned version);
+// Complete downloads with a good CRC since the board state was made.
+int SimUvcDownloads();

@@ -59,6 +59,7 @@ struct SimStateBlock {
     char mountOptions[128];  // under lock
 
     std::atomic<std::int32_t> uvcPresent;
+    char uvcDevices[2][32];  // stream, preview; under lock
     std::atomic<std::uint32_t> uvcVersion;
     std::atomic<std::int32_t> uvcDownloads;
     std::atomic<std::int64_t> uvcOfflineUntilMs;
