@@ -1,0 +1,83 @@
+// boardsim as a whole: a board root, a start-up program, a scenario.
+#include "temp_board.h"
+#include "zvbbipc.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+int RunBoardsim(const std::vector<std::string>& args, int timeoutSeconds)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& arg : copy)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, BOARDSIM_PATH, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+class Boardsim : public testing::Test {
+protected:
+    void TearDown() override { ZVBBIpcRemoveAll(); }
+    zvtest::TempBoardRoot m_root;
+};
+
+TEST_F(Boardsim, RestartsTheStartUpProgramOnResetAndPlaysTheScenario)
+{
+    std::string program = m_root.host("/usr/bin/startup");
+    zvtest::WriteFile(program, "#!/bin/sh\necho started >> ./starts\nexec sleep 30\n");
+    chmod(program.c_str(), 0755);
+    std::string scenario = m_root.host("/scenario.txt");
+    zvtest::WriteFile(scenario,
+        "at 0.3: expect power on\n"
+        "at 0.4: expect card.mounted 1\n"
+        "at 0.5: power reset\n"
+        "at 0.6: wait boot 2 5\n"
+        "at 1.0: card remove\n"
+        "at 1.1: expect card.present 0\n"
+        "at 1.2: acc off\n"
+        "at 1.3: expect gpio.201 0\n");
+    EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.path(), "--scenario", scenario, "--exit", "/usr/bin/startup"}, 30), 0);
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/starts")), "started\nstarted\n");
+    std::string log = zvtest::ReadFile(m_root.host("/.sim/board.log"));
+    EXPECT_NE(log.find("power: ON (boot 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("scenario: passed"), std::string::npos) << log;
+}
+
+TEST_F(Boardsim, AFailedExpectationFailsTheRunAndAMissingProgramIsReported)
+{
+    std::string scenario = m_root.host("/scenario.txt");
+    zvtest::WriteFile(scenario, "at 0.2: expect power off\n");
+    EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.path(), "--scenario", scenario, "--exit", "/usr/bin/nothing"}, 30), 1);
+    std::string log = zvtest::ReadFile(m_root.host("/.sim/board.log"));
+    EXPECT_NE(log.find("start-up program /usr/bin/nothing is not installed"), std::string::npos) << log;
+    EXPECT_NE(log.find("FAILED: expected power off, found on"), std::string::npos) << log;
+    EXPECT_EQ(RunBoardsim({"boardsim", "--bogus"}, 10), 2);
+}
+
+}  // namespace
