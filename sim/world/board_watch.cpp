@@ -41,9 +41,7 @@ private:
     struct Led {
         int level = 1;
         long long lastChangeMs = 0;
-        int toggles = 0;          // changes within the last second or so
         bool blinking = false;
-        bool reported = true;
     };
 
     void run()
@@ -91,11 +89,8 @@ private:
                 led.blinking = true;
                 SimLog("led: LED%d blinking", i);
             }
-            led.reported = led.blinking;
-            if (!led.blinking) {
+            if (!led.blinking)
                 SimLog("led: LED%d %s", i, level == 0 ? "on" : "off");
-                led.reported = true;
-            }
             return;
         }
         if (led.blinking && now - led.lastChangeMs >= 1500) {

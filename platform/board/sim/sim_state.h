@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // GPIO lines 0..206. Inputs driven by the simulator: 198 DC detect,
 // 201 ACC, 29 TV-out (0 = cable present). LEDs 19, 20, 21, 40 (lit at 0);
@@ -29,8 +30,6 @@ void SimInjectTouch(int x, int y, bool pressed);
 // ---------------------------------------------------------------------
 // The rest of the board's shared state, used by the simulator (boardsim,
 // boardctl commands), the device models and tests.
-
-#include <string>
 
 // Board power and the requests that switch it.
 enum SimPowerRequest {
