@@ -97,6 +97,11 @@ public:
 
     int ioctl(int, unsigned long request, void* argument) override
     {
+        if (int setting = SimSpiSettingRequest(request, argument); setting != -2) {
+            if (setting < 0)
+                errno = EFAULT;
+            return setting;
+        }
         if (request != kSpiMessage1) {
             errno = ENOTTY;
             return -1;

@@ -1,8 +1,11 @@
 #include "dev_common.h"
 
+#include <linux/spi/spidev.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 int SimQuietDescriptor(int flags)
 {
@@ -25,4 +28,33 @@ int SimTextDescriptor(const std::string& text, int flags)
     }
     lseek(fd, 0, SEEK_SET);
     return fd;
+}
+
+int SimSpiSettingRequest(unsigned long request, void* argument)
+{
+    switch (request) {
+    case SPI_IOC_WR_MODE:
+    case SPI_IOC_WR_LSB_FIRST:
+    case SPI_IOC_WR_BITS_PER_WORD:
+    case SPI_IOC_WR_MAX_SPEED_HZ:
+        return argument ? 0 : -1;
+    case SPI_IOC_RD_MODE:
+    case SPI_IOC_RD_LSB_FIRST:
+        if (!argument)
+            return -1;
+        *static_cast<std::uint8_t*>(argument) = 0;
+        return 0;
+    case SPI_IOC_RD_BITS_PER_WORD:
+        if (!argument)
+            return -1;
+        *static_cast<std::uint8_t*>(argument) = 8;
+        return 0;
+    case SPI_IOC_RD_MAX_SPEED_HZ:
+        if (!argument)
+            return -1;
+        *static_cast<std::uint32_t*>(argument) = 1000000;
+        return 0;
+    default:
+        return -2;
+    }
 }

@@ -17,6 +17,11 @@ int SimQuietDescriptor(int flags);
 // read-only status files (/proc, /etc/mtab).
 int SimTextDescriptor(const std::string& text, int flags);
 
+// The spidev setting requests (mode, bit order, word size, clock): the
+// devices keep the board's settings, so writes are accepted and reads give
+// them. Returns -2 when `request` is not one of them.
+int SimSpiSettingRequest(unsigned long request, void* argument);
+
 // Per-descriptor state of a model, kept in the model.
 //
 // Thread contract: any thread; one mutex guards the map.

@@ -70,6 +70,10 @@ TEST_F(Accel, Bma250IdentifiesItselfAndReadsGravityWithNewDataBits)
     std::uint8_t id[3] = {0x80, 0, 0};
     Transfer(id, 3);
     EXPECT_EQ(id[1], 0x03);
+    std::uint8_t bits = 0;
+    EXPECT_EQ(board_ioctl(m_fd, SPI_IOC_RD_BITS_PER_WORD, &bits), 0);  // the board's settings stay
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(board_ioctl(m_fd, 0x1234, &bits), -1);
     WriteRegister(0x14, 0xB6);
     WriteRegister(0x0F, 0x03);
     WriteRegister(0x10, 0x08);  // 7.81 Hz bandwidth: a new sample every 64 ms

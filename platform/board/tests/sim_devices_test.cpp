@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -295,6 +296,45 @@ TEST(TwoBoards, KeepTheirOwnState)
     EXPECT_EQ(SimGpioLevel(201), 0);
     EXPECT_FALSE(SimCardState().present);
     two.select();
+}
+
+}  // namespace
+
+namespace {
+
+// The touch panel needs the three-point calibration, and it works: raw
+// points of three targets give a matrix that maps any other touch back to
+// its pixel.
+TEST(TouchPanel, ThreePointCalibrationMapsRawUnitsBackToPixels)
+{
+    zvtest::TempBoardRoot root;
+    const long xd[3] = {48, 240, 432}, yd[3] = {32, 288, 160};
+    long x[3], y[3];
+    for (int i = 0; i < 3; ++i) {
+        int rx = 0, ry = 0;
+        SimTouchRaw(static_cast<int>(xd[i]), static_cast<int>(yd[i]), &rx, &ry);
+        x[i] = rx;
+        y[i] = ry;
+    }
+    long divider = (x[0] - x[2]) * (y[1] - y[2]) - (x[1] - x[2]) * (y[0] - y[2]);
+    long an = (xd[0] - xd[2]) * (y[1] - y[2]) - (xd[1] - xd[2]) * (y[0] - y[2]);
+    long bn = (x[0] - x[2]) * (xd[1] - xd[2]) - (xd[0] - xd[2]) * (x[1] - x[2]);
+    long cn = y[0] * (x[2] * xd[1] - x[1] * xd[2]) + y[1] * (x[0] * xd[2] - x[2] * xd[0]) + y[2] * (x[1] * xd[0] - x[0] * xd[1]);
+    long dn = (yd[0] - yd[2]) * (y[1] - y[2]) - (yd[1] - yd[2]) * (y[0] - y[2]);
+    long en = (x[0] - x[2]) * (yd[1] - yd[2]) - (yd[0] - yd[2]) * (x[1] - x[2]);
+    long fn = y[0] * (x[2] * yd[1] - x[1] * yd[2]) + y[1] * (x[0] * yd[2] - x[2] * yd[0]) + y[2] * (x[1] * yd[0] - x[0] * yd[1]);
+    ASSERT_NE(divider, 0);
+    for (auto [px, py] : {std::pair<int, int> {0, 0}, {479, 319}, {100, 250}, {400, 20}}) {
+        int rx = 0, ry = 0;
+        SimTouchRaw(px, py, &rx, &ry);
+        EXPECT_FALSE(rx == px && ry == py);
+        EXPECT_GE(rx, 0);
+        EXPECT_LE(rx, 4095);
+        EXPECT_GE(ry, 0);
+        EXPECT_LE(ry, 4095);
+        EXPECT_NEAR((an * rx + bn * ry + cn) / divider, px, 1);
+        EXPECT_NEAR((dn * rx + en * ry + fn) / divider, py, 1);
+    }
 }
 
 }  // namespace
