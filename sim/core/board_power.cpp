@@ -94,14 +94,17 @@ void BoardPower::step(long long nowMs)
                 + std::to_string(SimMcuRegister(8) / 10.0).substr(0, 4) + " V");
         return;
     }
-    if (m_mcuOffAtMs && nowMs >= m_mcuOffAtMs) {
+    SimPowerRequest request = SimTakePowerRequest();
+    // Once the MCU was told to power down it cuts the power with its code,
+    // whatever the CPU does meanwhile ("halt" usually follows).
+    if (m_mcuOffAtMs && (nowMs >= m_mcuOffAtMs || request == SimPowerHalt || request == SimPowerReboot)) {
         m_mcuOffAtMs = 0;
         m_offCode = SimMcuRegister(6);
-        SimLog("power: off by the MCU (power-down code %d)", m_offCode);
+        SimLog("power: OFF by the MCU (power-down code %d)", m_offCode);
         switchOffLocked(true);
         return;
     }
-    switch (SimTakePowerRequest()) {
+    switch (request) {
     case SimPowerReboot:
         SimLog("power: reboot");
         switchOffLocked(false);

@@ -94,6 +94,19 @@ TEST_F(Power, McuPowerDownCutsPowerAndWakesByItsRule)
     EXPECT_EQ(SimBootCount(), 2);
 }
 
+TEST_F(Power, HaltAfterAnMcuPowerDownKeepsTheMcusWakeUpRule)
+{
+    McuCommand(7, 60);  // wake below 60 C
+    McuCommand(6, 1);   // over-temperature
+    m_power->step(1000);
+    board_halt();
+    m_power->step(1100);
+    EXPECT_FALSE(SimPowerOn());
+    SimMcuSetRegister(2, 50);
+    m_power->step(1200);
+    EXPECT_TRUE(SimPowerOn());
+}
+
 TEST_F(Power, McuCpuResetRestarts)
 {
     McuCommand(5, 1);
