@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 class Commands : public testing::Test {
@@ -117,6 +119,20 @@ TEST(SizeParsing, TakesBinaryUnits)
     EXPECT_EQ(bytes, 4096u);
     for (const char* bad : {"", "G", "-1G", "8Q", "1e30"})
         EXPECT_FALSE(SimParseSize(bad, &bytes)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Scenarios, ShippedOnesParse)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(SIM_SCENARIO_DIR)) {
+        Scenario scenario;
+        std::string error;
+        EXPECT_TRUE(scenario.load(entry.path().string(), &error)) << error;
+        EXPECT_FALSE(scenario.steps().empty()) << entry.path();
+    }
 }
 
 }  // namespace
