@@ -9,6 +9,7 @@
 #include "board_root.h"
 #include "sim_card.h"
 #include "sim_state.h"
+#include "sim_state_block.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ bool Writing(int flags)
 
 int OpenUnderRoot(const std::string& path, int flags)
 {
-    std::string host = BoardPath(path);
+    std::string host = SimHostPath(path);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ignored);
     return ::open(host.c_str(), flags, 0644);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -149,13 +150,15 @@ int board_open(const char* path, int flags, mode_t mode)
         return -1;
     }
     std::string boardPath = path;
+    if (!boardPath.empty() && boardPath[0] == '/')
+        boardPath = std::filesystem::path(boardPath).lexically_normal().string();
     if (std::shared_ptr<SimDevice> model = FindDevice(boardPath)) {
         int fd = model->open(boardPath, flags);
         if (fd >= 0)
             SetModel(fd, model);
         return fd;
     }
-    int fd = ::open(BoardPath(boardPath).c_str(), flags, mode);
+    int fd = ::open(SimHostPath(boardPath).c_str(), flags, mode);
     if (fd >= 0 && ModelOf(fd))
         SetModel(fd, nullptr);  // a model descriptor closed behind our back
     return fd;
@@ -226,7 +229,7 @@ int board_stat(const char* path, struct stat* info)
         return -1;
     }
     SimBlock();  // a new board gets its device nodes before the first look
-    return ::stat(BoardPath(path).c_str(), info);
+    return ::stat(SimHostPath(path).c_str(), info);
 }
 
 int board_statfs(const char* path, struct statfs* info)
@@ -237,5 +240,5 @@ int board_statfs(const char* path, struct statfs* info)
     }
     if (SimIsCardPath(path) && SimCardState().mounted)
         return SimCardStatfs(info);
-    return ::statfs(BoardPath(path).c_str(), info);
+    return ::statfs(SimHostPath(path).c_str(), info);
 }

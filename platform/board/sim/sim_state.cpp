@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -165,6 +166,13 @@ long long SimMonotonicMs()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+std::string SimHostPath(const std::string& boardPath)
+{
+    if (boardPath.empty() || boardPath[0] != '/')
+        return BoardPath(boardPath);
+    return BoardPath(std::filesystem::path(boardPath).lexically_normal().string());
 }
 
 std::string SimDir()

@@ -82,6 +82,9 @@ private:
 };
 
 long long SimMonotonicMs();
+// Host path of a board path, normalised first so that ".." can never lead
+// out of the board root ("/../etc" is "/etc" of the board).
+std::string SimHostPath(const std::string& boardPath);
 // Host folder of the simulator's private files (".sim" under the root).
 std::string SimDir();
 // Card device nodes, mount point and mount table from the card state.

@@ -5,6 +5,7 @@
 #include "board_root.h"
 #include "sim_card.h"
 #include "sim_state.h"
+#include "sim_state_block.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -91,8 +92,13 @@ bool RunBuiltin(const std::vector<std::string>& args, int* status)
                 failed = 1;
                 continue;
             }
+            std::string target = SimHostPath(args[i]);
+            if (target == SimHostPath("/")) {
+                failed = 1;  // the board's root stays
+                continue;
+            }
             std::error_code error;
-            fs::remove_all(BoardPath(args[i]), error);
+            fs::remove_all(target, error);
             failed |= error ? 1 : 0;
         }
         *status = failed;
@@ -106,7 +112,7 @@ bool RunBuiltin(const std::vector<std::string>& args, int* status)
 std::string FindProgram(const std::string& name)
 {
     if (name.find('/') != std::string::npos)
-        return name[0] == '/' ? BoardPath(name) : BoardRoot() + "/" + name;
+        return name[0] == '/' ? SimHostPath(name) : SimHostPath("/" + name);
     for (const char* dir : {"/usr/bin", "/usr/sbin", "/bin", "/sbin"}) {
         std::string path = BoardPath(std::string(dir) + "/" + name);
         if (access(path.c_str(), X_OK) == 0)

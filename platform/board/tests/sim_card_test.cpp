@@ -182,6 +182,9 @@ TEST_F(Run, SystemProgramsActOnTheBoardOnly)
     const char* rm[] = {"rm", "-fr", "/upgrade", nullptr};
     EXPECT_EQ(board_run(rm, true), 0);
     EXPECT_FALSE(std::filesystem::exists(m_root.host("/upgrade")));
+    const char* everything[] = {"rm", "-fr", "/", "/..", nullptr};
+    EXPECT_EQ(board_run(everything, true), 1);
+    EXPECT_TRUE(std::filesystem::exists(m_root.host("/usr")));
 
     zvtest::WriteFile(m_root.host("/.sim/card/old.avi"), "x");
     const char* mkfs[] = {"mkfs.vfat", "-s", "64", "-F", "32", "/dev/mmcblk0p1", nullptr};

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -279,6 +280,14 @@ TEST_F(Board, UnknownDevicesAndPathsAreRegularFilesOfTheRoot)
     board_close(fd);
     EXPECT_EQ(board_open("/dev/nothing", O_RDONLY), -1);
     EXPECT_EQ(errno, ENOENT);
+    // ".." never leads out of the board root.
+    fd = board_open("/../../../usr/res/x.txt", O_RDONLY);
+    EXPECT_GE(fd, 0);
+    board_close(fd);
+    fd = board_open("/proc/sys/vm/../../../../../escaped", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    board_close(fd);
+    EXPECT_TRUE(std::filesystem::exists(m_root.host("/escaped")));
 }
 
 TEST(TwoBoards, KeepTheirOwnState)
