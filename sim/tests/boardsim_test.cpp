@@ -1,4 +1,5 @@
 // boardsim as a whole: a board root, a start-up program, a scenario.
+#include "control.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
 
@@ -17,6 +18,29 @@
 extern char** environ;
 
 namespace {
+
+pid_t StartBoardsim(const std::vector<std::string>& args)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& arg : copy)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawn(&pid, BOARDSIM_PATH, nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// The reply of the simulator on `root`, once it answers (within 5 s).
+std::string Ask(const std::string& root, const std::string& line)
+{
+    std::string reply;
+    for (int i = 0; i < 100; ++i) {
+        if (SimControlSend(root + "/.sim/ctl.sock", line, &reply) >= 0)
+            return reply;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "(no answer)";
+}
 
 int RunBoardsim(const std::vector<std::string>& args, int timeoutSeconds)
 {
@@ -78,6 +102,32 @@ TEST_F(Boardsim, AFailedExpectationFailsTheRunAndAMissingProgramIsReported)
     EXPECT_NE(log.find("start-up program /usr/bin/nothing is not installed"), std::string::npos) << log;
     EXPECT_NE(log.find("FAILED: expected power off, found on"), std::string::npos) << log;
     EXPECT_EQ(RunBoardsim({"boardsim", "--bogus"}, 10), 2);
+}
+
+TEST_F(Boardsim, TwoBoardsSideBySideDoNotInterfere)
+{
+    zvtest::TempBoardRoot other;
+    pid_t first = StartBoardsim({"boardsim", "--root", m_root.path(), "/usr/bin/none"});
+    pid_t second = StartBoardsim({"boardsim", "--root", other.path(), "/usr/bin/none"});
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(Ask(m_root.path(), "acc off"), "");
+    EXPECT_EQ(Ask(other.path(), "card remove"), "");
+    std::string one = Ask(m_root.path(), "state");
+    std::string two = Ask(other.path(), "state");
+    EXPECT_NE(one.find("gpio.201 0\n"), std::string::npos) << one;
+    EXPECT_NE(one.find("card.present 1\n"), std::string::npos) << one;
+    EXPECT_NE(two.find("gpio.201 1\n"), std::string::npos) << two;
+    EXPECT_NE(two.find("card.present 0\n"), std::string::npos) << two;
+    for (pid_t pid : {first, second}) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    other.select();
+    ZVBBIpcRemoveAll();
+    m_root.select();
 }
 
 }  // namespace
