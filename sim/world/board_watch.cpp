@@ -4,6 +4,8 @@
 // Thread contract: one watcher thread owns all of its fields.
 #include "world.h"
 
+#include "led_tracker.h"
+
 #include "sim_log.h"
 #include "sim_state.h"
 
@@ -38,12 +40,6 @@ public:
     }
 
 private:
-    struct Led {
-        int level = 1;
-        long long lastChangeMs = 0;
-        bool blinking = false;
-    };
-
     void run()
     {
         while (m_running) {
@@ -56,8 +52,11 @@ private:
     {
         if (!SimPowerOn())
             return;
-        for (int i = 0; i < 4; ++i)
-            lookAtLed(i, now);
+        for (int i = 0; i < 4; ++i) {
+            std::string change = m_leds[i].update(SimGpioLevel(kLeds[i]), now);
+            if (!change.empty())
+                SimLog("led: LED%d %s", i, change.c_str());
+        }
         bool panel = SimLcdPanelOn();
         if (panel != m_panel) {
             m_panel = panel;
@@ -75,31 +74,7 @@ private:
         }
     }
 
-    // A LED that changes again within 1.5 s is reported once as blinking;
-    // it is reported steady when it has kept its level for 1.5 s.
-    void lookAtLed(int i, long long now)
-    {
-        Led& led = m_leds[i];
-        int level = SimGpioLevel(kLeds[i]);
-        if (level != led.level) {
-            bool quick = now - led.lastChangeMs < 1500;
-            led.level = level;
-            led.lastChangeMs = now;
-            if (quick && !led.blinking) {
-                led.blinking = true;
-                SimLog("led: LED%d blinking", i);
-            }
-            if (!led.blinking)
-                SimLog("led: LED%d %s", i, level == 0 ? "on" : "off");
-            return;
-        }
-        if (led.blinking && now - led.lastChangeMs >= 1500) {
-            led.blinking = false;
-            SimLog("led: LED%d %s", i, level == 0 ? "on" : "off");
-        }
-    }
-
-    Led m_leds[4];
+    LedTracker m_leds[4];
     bool m_panel = true;
     bool m_backlight = true;
     bool m_cardMounted = false;
