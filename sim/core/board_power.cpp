@@ -87,7 +87,9 @@ void BoardPower::step(long long nowMs)
     if (!SimPowerOn()) {
         SimTakePowerRequest();  // nothing runs that could ask
         int temperature = SimMcuRegister(2), dcVolt = SimMcuRegister(3);
-        if (m_offCode == 1 && temperature < SimMcuRegister(7))
+        if (m_offByPowerLoss && SimGpioLevel(kDcDetect) == 0)
+            bootLocked("external power returned");
+        else if (m_offCode == 1 && temperature < SimMcuRegister(7))
             bootLocked("MCU wake-up: temperature " + std::to_string(temperature) + " below " + std::to_string(SimMcuRegister(7)));
         else if (m_offCode == 2 && dcVolt > SimMcuRegister(8))
             bootLocked("MCU wake-up: DC " + std::to_string(dcVolt / 10.0).substr(0, 4) + " V above "
@@ -141,6 +143,7 @@ void BoardPower::step(long long nowMs)
         m_offCode = 0;
         SimLog("power: OFF (power hold released without external power)");
         switchOffLocked(true);
+        m_offByPowerLoss = true;
     }
 }
 
@@ -205,6 +208,7 @@ void BoardPower::bootLocked(const std::string& why)
     SimSetPower(true);
     SimCountBoot();
     m_offCode = 0;
+    m_offByPowerLoss = false;
     m_mcuOffAtMs = 0;
     SimTakePowerRequest();
     SimLog("power: ON (boot %d, %s)", SimBootCount(), why.c_str());

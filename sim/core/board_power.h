@@ -1,7 +1,8 @@
 // The board's power and its programs: boot (card mounted, the SD monitor
 // and the start-up program started, as the board's start-up scripts do),
-// restart on "reboot", MCU reset or watchdog expiry, switch-off on "halt"
-// or MCU power-down, and the MCU's wake-up rules while switched off.
+// restart on "reboot", MCU reset or watchdog expiry, switch-off on "halt",
+// MCU power-down or a released power hold without external power, and
+// what switches it on again (the MCU's wake-up rules, returning power).
 //
 // Thread contract: step() runs on the service thread; powerOn/powerOff/
 // runningPrograms may be called from command handlers; one mutex guards
@@ -58,6 +59,7 @@ private:
     pid_t m_startupPid = 0;
     std::vector<pid_t> m_children;
     int m_offCode = 0;            // MCU power-down code while off
+    bool m_offByPowerLoss = false;  // off for want of power: on again when it returns
     long long m_mcuOffAtMs = 0;   // when a power-down command cuts power
     std::atomic<bool> m_running {false};
     std::thread m_thread;

@@ -131,6 +131,12 @@ TEST_F(Power, ReleasingThePowerHoldWithoutExternalPowerSwitchesOff)
     m_power->step(2000);
     EXPECT_FALSE(SimPowerOn());
     board_close(fd);
+    m_power->step(3000);
+    EXPECT_FALSE(SimPowerOn());
+    SimGpioDriveInput(198, 0);  // the car's power comes back
+    m_power->step(4000);
+    EXPECT_TRUE(SimPowerOn());
+    EXPECT_EQ(SimBootCount(), 2);
 }
 
 }  // namespace
