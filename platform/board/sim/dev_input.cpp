@@ -108,22 +108,22 @@ void SimTouchRaw(int x, int y, int* rawX, int* rawY)
 void SimInjectTouch(int x, int y, bool pressed)
 {
     // The records are paced like the controller's interrupts: the pen
-    // record on its own, then one packet (x, y, pressure, report end) per
-    // sample, 10 ms apart.
+    // record on its own (30 ms clear of the rest, so it is read alone),
+    // then one packet (x, y, pressure, report end) per sample, 10 ms apart.
     SimStateBlock& b = SimBlock();
     if (!pressed) {
         if (b.touchDown.exchange(0)) {
-            Pause(15);
+            Pause(30);
             InputRecord up = Record(kEvKey, kBtnTouch, 0);
             Inject("/dev/input/event1", &up, 1);
-            Pause(15);
+            Pause(30);
         }
         return;
     }
     if (!b.touchDown.exchange(1)) {
         InputRecord down = Record(kEvKey, kBtnTouch, 1);
         Inject("/dev/input/event1", &down, 1);
-        Pause(15);
+        Pause(30);
     }
     int rawX = 0, rawY = 0;
     SimTouchRaw(x, y, &rawX, &rawY);
