@@ -130,4 +130,29 @@ TEST_F(Boardsim, TwoBoardsSideBySideDoNotInterfere)
     m_root.select();
 }
 
+TEST_F(Boardsim, BoardctlReportsErrorsAndAMissingSimulator)
+{
+    auto boardctl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"boardctl", "--root", m_root.path()});
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        posix_spawn(&pid, BOARDCTL_PATH, nullptr, nullptr, argv.data(), environ);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(boardctl({"state"}), 1);  // nothing runs there
+    pid_t simulator = StartBoardsim({"boardsim", "--root", m_root.path(), "/usr/bin/none"});
+    ASSERT_NE(Ask(m_root.path(), "state"), "(no answer)");
+    EXPECT_EQ(boardctl({"acc", "on"}), 0);
+    EXPECT_EQ(boardctl({"acc", "sideways"}), 1);
+    EXPECT_EQ(boardctl({"warp", "9"}), 1);
+    EXPECT_EQ(boardctl({}), 2);
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
+}
+
 }  // namespace

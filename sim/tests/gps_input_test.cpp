@@ -99,6 +99,37 @@ TEST_F(Feeds, GpsPortCarriesRmcAndGsaEachSecond)
     board_close(fd);
 }
 
+TEST_F(Feeds, TheReceiverThreadSendsOneFixASecond)
+{
+    GpsReceiver receiver;
+    ASSERT_TRUE(receiver.start());
+    int fd = board_open("/dev/ttyAMA1", O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ApplyGpsLineSettings(fd);
+    // Two RMC sentences in a row carry consecutive seconds.
+    std::string text;
+    std::vector<int> seconds;
+    char buffer[256];
+    for (int wait = 0; wait < 40 && seconds.size() < 2; ++wait) {
+        pollfd ready {fd, POLLIN, 0};
+        if (board_poll(&ready, 1, 100) <= 0)
+            continue;
+        ssize_t n = board_read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        size_t at;
+        while ((at = text.find("$GPRMC,")) != std::string::npos && text.find("\r\n", at) != std::string::npos) {
+            std::string hhmmss = text.substr(at + 7, 6);
+            seconds.push_back(std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(2, 2)) * 60 + std::stoi(hhmmss.substr(4, 2)));
+            text.erase(0, text.find("\r\n", at) + 2);
+        }
+    }
+    receiver.stop();
+    board_close(fd);
+    ASSERT_EQ(seconds.size(), 2u);
+    EXPECT_EQ((seconds[1] - seconds[0] + 86400) % 86400, 1);
+}
+
 struct InputRecord {
     std::int32_t seconds, microseconds;
     std::uint16_t type, code;

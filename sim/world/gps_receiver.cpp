@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -67,13 +68,15 @@ bool GpsReceiver::open(bool thread)
     if (thread) {
         m_running = true;
         m_thread = std::thread([this] {
+            using namespace std::chrono;
+            // Sentences leave at the start of each second, each carrying
+            // its own second.
+            long long second = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
             while (m_running) {
-                tick(std::time(nullptr));
-                // Sentences leave at the start of each second.
-                auto now = std::chrono::system_clock::now().time_since_epoch();
-                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000;
-                for (long long left = 1000 - ms; m_running && left > 0; left -= 100)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(left < 100 ? left : 100));
+                tick(second++);
+                auto next = system_clock::time_point(seconds(second)) + milliseconds(2);
+                while (m_running && system_clock::now() < next)
+                    std::this_thread::sleep_for(std::min<system_clock::duration>(next - system_clock::now(), milliseconds(100)));
             }
         });
     }
