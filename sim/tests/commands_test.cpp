@@ -46,6 +46,9 @@ TEST_F(Commands, ChangeTheWorld)
     EXPECT_EQ(SimCardState().fill, 3ull << 29);
     EXPECT_TRUE(Run("card remove").ok);
     EXPECT_FALSE(SimCardState().present);
+    EXPECT_TRUE(Run("expect card.present 0").ok);
+    EXPECT_FALSE(Run("expect card.present 1").ok);
+    EXPECT_FALSE(Run("expect nothing 1").ok);
     EXPECT_TRUE(Run("state").ok);
     EXPECT_NE(Run("state").text.find("card.present 0\n"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 // Logs what one would see on the board: the four LEDs (steady or
-// blinking), the backlight and the LCD panel, the card slot.
+// blinking), the backlight and the LCD panel, the card, and what the
+// board's programs tell the MCU (watchdog, power-down, wake-up limits).
 //
 // Thread contract: one watcher thread owns all of its fields.
 #include "world.h"
@@ -29,6 +30,8 @@ public:
     bool start() override
     {
         m_cardMounted = SimCardState().mounted;
+        for (int reg = 6; reg <= 8; ++reg)
+            m_mcu[reg - 6] = SimMcuRegister(reg);
         m_running = true;
         m_thread = std::thread([this] { run(); });
         return true;
@@ -67,6 +70,19 @@ private:
             m_backlight = backlight;
             SimLog("lcd: backlight %s", backlight ? "on" : "off");
         }
+        bool watchdog = SimMcuWatchdogDeadlineMs() != 0;
+        if (watchdog != m_watchdog) {
+            m_watchdog = watchdog;
+            SimLog("mcu: watchdog %s", watchdog ? "running" : "stopped");
+        }
+        for (int reg = 6; reg <= 8; ++reg) {
+            int value = SimMcuRegister(reg);
+            if (value != m_mcu[reg - 6]) {
+                m_mcu[reg - 6] = value;
+                static const char* const names[] = {"power-down code", "wake-up temperature", "wake-up voltage"};
+                SimLog("mcu: %s %d", names[reg - 6], value);
+            }
+        }
         SimCardInfo card = SimCardState();
         if (card.mounted != m_cardMounted) {
             m_cardMounted = card.mounted;
@@ -78,6 +94,8 @@ private:
     bool m_panel = true;
     bool m_backlight = true;
     bool m_cardMounted = false;
+    bool m_watchdog = false;
+    int m_mcu[3] = {0, 0, 0};  // registers 6, 7, 8
     std::atomic<bool> m_running {false};
     std::thread m_thread;
 };

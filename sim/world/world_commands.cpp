@@ -271,6 +271,17 @@ void RegisterWorldCommands(SimRegistry& registry, BoardPower* power)
             power->reset("reset", true);
         return SimOk();
     });
+    registry.addCommand("expect", "expect KEY VALUE      succeeds when the state's KEY is VALUE", [power](const Words& args) {
+        if (args.size() != 2)
+            return Usage("expect KEY VALUE (keys as \"state\" prints them)");
+        auto state = SimBoardState(power);
+        auto found = state.find(args[0]);
+        if (found == state.end())
+            return SimError("no state '" + args[0] + "'");
+        if (found->second != args[1])
+            return SimError(args[0] + " is " + found->second + ", not " + args[1]);
+        return SimOk();
+    });
     registry.addCommand("state", "state                 lines, LEDs, MCU, panel, card, programs", [power](const Words& args) {
         if (!args.empty())
             return Usage("state");
