@@ -7,6 +7,7 @@
 #include "sim_state.h"
 #include "sim_state_block.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -60,7 +61,7 @@ public:
             m_links.with(fd, [&](Link& l) { l.pointer = bytes[0]; });
             return 1;
         }
-        if (size == 3 && (bytes[0] ^ bytes[1]) == bytes[2])
+        if (size == 3 && (bytes[0] ^ bytes[1]) == bytes[2] && !Dropped())
             Command(bytes[0], bytes[1]);
         return static_cast<ssize_t>(size);
     }
@@ -81,6 +82,16 @@ public:
     }
 
 private:
+    // A frame the world made the MCU lose (SimMcuDropCommands).
+    static bool Dropped()
+    {
+        std::atomic<std::int32_t>& drop = SimBlock().mcuDropCommands;
+        int left = drop.load();
+        while (left > 0 && !drop.compare_exchange_weak(left, left - 1)) {
+        }
+        return left != 0;
+    }
+
     static void Command(int reg, int value)
     {
         SimStateBlock& b = SimBlock();

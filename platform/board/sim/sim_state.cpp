@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::uint32_t kMagic = 0x5a564253;  // "ZVBS"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 
 void SetPowerOnDefaults(SimStateBlock& b)
 {
@@ -67,6 +67,7 @@ void InitBlock(SimStateBlock& b)
     for (int i = 0; i < kSimMcuRegisters; ++i)
         b.mcuReg[i] = mcu[i];
     b.watchdogEnabled = 1;
+    b.mcuDropCommands = 0;
     b.clockOffsetUs = 0;
     b.accelChip = SimAccelBma250;
     b.driving = 0;
@@ -249,6 +250,8 @@ void SimMcuSetRegister(int reg, int value)
     if (reg >= 0 && reg < kSimMcuRegisters)
         SimBlock().mcuReg[reg] = value & 0xFF;
 }
+
+void SimMcuDropCommands(int count) { SimBlock().mcuDropCommands = count; }
 
 long long SimMcuWatchdogDeadlineMs() { return SimBlock().watchdogDeadlineMs; }
 void SimMcuStopWatchdog() { SimBlock().watchdogDeadlineMs = 0; }

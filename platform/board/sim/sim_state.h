@@ -56,6 +56,9 @@ int SimGpioDirection(int line);
 // (version, backup battery, temperature, DC voltage) are set by the world.
 int SimMcuRegister(int reg);
 void SimMcuSetRegister(int reg, int value);
+// Makes the MCU lose the next `count` command frames (-1: every frame
+// until called again with 0), to exercise the read-back retries.
+void SimMcuDropCommands(int count);
 // Milliseconds of CLOCK_MONOTONIC at which the MCU watchdog runs out;
 // 0 while the watchdog is not running.
 long long SimMcuWatchdogDeadlineMs();

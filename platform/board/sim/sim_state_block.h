@@ -31,6 +31,7 @@ struct SimStateBlock {
     std::atomic<std::int32_t> mcuReg[kSimMcuRegisters];
     std::atomic<std::int64_t> watchdogDeadlineMs;
     std::atomic<std::int32_t> watchdogEnabled;
+    std::atomic<std::int32_t> mcuDropCommands;
 
     std::atomic<std::int64_t> clockOffsetUs;
 

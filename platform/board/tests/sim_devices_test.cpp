@@ -162,6 +162,21 @@ TEST_F(Mcu, PowerDownReadsBackItsCodeAndSwitchesTheBoardOff)
     EXPECT_EQ(Read(2), 30);
 }
 
+TEST_F(Mcu, LostFramesLeaveTheReadBackUnchanged)
+{
+    SimMcuDropCommands(2);
+    Command(0x08, 0x78, 0x08 ^ 0x78);
+    Command(0x08, 0x78, 0x08 ^ 0x78);
+    EXPECT_EQ(Read(8), 0);
+    Command(0x08, 0x78, 0x08 ^ 0x78);
+    EXPECT_EQ(Read(8), 0x78);
+    SimMcuDropCommands(-1);
+    for (int i = 0; i < 5; ++i)
+        Command(0x06, 0x01, 0x07);
+    EXPECT_EQ(Read(6), 0);
+    EXPECT_EQ(SimTakePowerRequest(), SimPowerNone);
+}
+
 TEST_F(Mcu, OtherSlaveAddressesAreNotAcknowledged)
 {
     std::uint8_t reg = 0;
