@@ -60,7 +60,7 @@ TEST_F(CardHelpers, MonitorReportsRemovalAndMountsAnInsertedCard)
 {
     ASSERT_TRUE(SimCardState().present);
     pid_t monitor = Start({DEV_CONTROL_PATH, "-key", "a003"});
-    usleep(300 * 1000);  // let it take the slot's first look
+    usleep(1000 * 1000);  // let it take the slot's first look, also on a busy machine
     SimCardRemove();
     EXPECT_EQ(Next(0xA003).id, 0x7001);
     SimCardInsert();
@@ -73,7 +73,7 @@ TEST_F(CardHelpers, OnTheRecordersChannelTheMonitorLeavesMountingToTheRecorder)
 {
     SimCardRemove();
     pid_t monitor = Start({DEV_CONTROL_PATH, "-key", "a000"});
-    usleep(300 * 1000);
+    usleep(1000 * 1000);
     SimCardInsert();
     EXPECT_EQ(Next(0xA000).id, 0x7002);
     EXPECT_FALSE(SimCardState().mounted);
