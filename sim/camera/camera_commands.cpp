@@ -14,11 +14,11 @@ namespace {
 constexpr int kFrontNoticeKey = 183;
 constexpr int kRearNoticeKey = 206;
 
-// The TW9900 status register: 0x68 is video present and locked, 0xE8 adds
-// the video-loss bit.
+// The rear video decoder's status ("/proc/tw9900_cif1") follows the rear
+// camera's presence in the board state.
 void WriteRearStatus(bool present)
 {
-    std::ofstream(BoardPath("/proc/tw9900_cif1"), std::ios::trunc) << (present ? "68" : "E8") << "\n";
+    SimSetRearCamera(present);
 }
 
 std::vector<std::string> Words(const std::vector<std::string>& args, const char* name)

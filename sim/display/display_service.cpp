@@ -56,8 +56,6 @@ public:
         SimDisplayForget();
         std::remove(BoardPath("/var/run/sim/display.state").c_str());
         std::remove(BoardPath("/var/run/sim/vplanes.i420").c_str());
-        // Which frame buffer drives which output, as the player reads it.
-        std::ofstream(BoardPath("/proc/fb")) << "0 lcd\n1 tv\n2 hdmi\n";
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (m_options.headless || ((!display || !*display) && (!wayland || !*wayland)))

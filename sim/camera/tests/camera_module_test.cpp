@@ -1,12 +1,15 @@
 // The simulator's camera commands.
 #include "sim_camera.h"
 
+#include "board.h"
 #include "board_camera.h"
 #include "camera_state.h"
 #include "fake_registry.h"
 #include "temp_board.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <utility>
 #include <vector>
@@ -19,7 +22,16 @@ protected:
     {
         SimCameraRegister(m_registry, [this](int code, int value) { m_keys.emplace_back(code, value); });
     }
-    std::string rearStatus() { return zvtest::ReadFile(m_root.host("/proc/tw9900_cif1")); }
+    // The rear video decoder's status, read as the UI reads it.
+    std::string rearStatus()
+    {
+        int fd = board_open("/proc/tw9900_cif1", O_RDONLY);
+        char text[16] = {};
+        ssize_t got = fd >= 0 ? board_read(fd, text, sizeof text - 1) : -1;
+        if (fd >= 0)
+            board_close(fd);
+        return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+    }
 
     zvtest::TempBoardRoot m_root;
     FakeRegistry m_registry;

@@ -26,7 +26,6 @@ TEST_F(DisplayModuleTest, ScreenshotIsTheComposedFrame)
     ::close(lcdFd);
     ASSERT_TRUE(registry.services[0]->start());
     EXPECT_EQ(SimDisplayState()->fb[0].on, 1);
-    EXPECT_EQ(zvtest::ReadFile(m_root.host("/proc/fb")), "0 lcd\n1 tv\n2 hdmi\n");
 
     fillGraphics(0, ZVFB_KEY_COLOUR);
     for (int i = 0; i < 480 * 40; ++i)
