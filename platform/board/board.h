@@ -12,6 +12,7 @@
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/time.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -43,3 +44,17 @@ void board_sync();
 int board_run(const char* const argv[], bool wait);
 int board_reboot();
 int board_halt();
+
+// Requests whose argument is a plain number (I2C_SLAVE 0x2F, a GPIO line
+// for free and input) pass it here instead of a pointer.
+int board_ioctl_value(int fd, unsigned long request, unsigned long value);
+
+// The board's wall clock. On the board it is the system clock; on the
+// simulated board it is the host clock plus the board's own offset, so
+// setting it never changes the host's clock. The board keeps local time in
+// its clock (no time zone of its own), and product code converts with the
+// C library (localtime_r, mktime) as usual.
+time_t board_time();
+int board_gettimeofday(struct timeval* now);
+// Sets the system clock (the recorder's "set the system time").
+int board_settimeofday(const struct timeval* now);

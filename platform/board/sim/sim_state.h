@@ -25,3 +25,100 @@ void SimInjectKey(int code, int value);
 // raw TSC2007 units through the panel's inverse calibration; pressed false
 // sends the release.
 void SimInjectTouch(int x, int y, bool pressed);
+
+// ---------------------------------------------------------------------
+// The rest of the board's shared state, used by the simulator (boardsim,
+// boardctl commands), the device models and tests.
+
+#include <string>
+
+// Board power and the requests that switch it.
+enum SimPowerRequest {
+    SimPowerNone = 0,
+    SimPowerReboot = 1,     // "reboot" run on the board
+    SimPowerHalt = 2,       // "halt" run on the board
+    SimPowerMcuReset = 3,   // MCU CPU reset command, or watchdog expiry
+    SimPowerMcuOff = 4,     // MCU power-down command
+};
+void SimSetPower(bool on);
+// Records a request; the simulator acts on it (restart or switch off).
+void SimRequestPower(SimPowerRequest request);
+// Takes (and clears) the pending request.
+SimPowerRequest SimTakePowerRequest();
+// Counts the board's start-ups (the simulator raises it at each boot).
+int SimBootCount();
+void SimCountBoot();
+
+// Which GPIO lines are outputs driven by the board's programs (1), inputs
+// (0) or never set up (-1).
+int SimGpioDirection(int line);
+
+// MCU registers 0..8 as the board's programs read them back. Registers 0-3
+// (version, backup battery, temperature, DC voltage) are set by the world.
+int SimMcuRegister(int reg);
+void SimMcuSetRegister(int reg, int value);
+// Milliseconds of CLOCK_MONOTONIC at which the MCU watchdog runs out;
+// 0 while the watchdog is not running.
+long long SimMcuWatchdogDeadlineMs();
+void SimMcuStopWatchdog();
+
+// The board's clock offset from the host clock, in microseconds.
+long long SimClockOffsetUs();
+void SimSetClockOffsetUs(long long offset);
+
+// LCD panel controller state (commands on "/dev/spidev1.0").
+bool SimLcdDisplayOn();
+bool SimLcdSleeping();
+
+// The board configuration (".sim/board.conf" under the board root, loaded
+// by the simulator at power-on; tests set it directly).
+enum SimAccelChip { SimAccelNone = 0, SimAccelBma250 = 1, SimAccelBma250F9 = 2, SimAccelBma150 = 3 };
+void SimSetAccelChip(SimAccelChip chip);
+SimAccelChip SimAccelChipFitted();
+void SimSetWatchdogEnabled(bool on);
+bool SimWatchdogEnabled();
+// The rear camera behind the TW9900 ("/proc/tw9900_cif1" reads "68" with
+// video, "E8" without).
+void SimSetRearCamera(bool present);
+bool SimRearCamera();
+
+// Accelerometer world model: driving adds road vibration, parked is still;
+// a shock of `g` along axis 0 (x), 1 (y) or 2 (z) lasts 150 ms.
+void SimMotionSetDriving(bool driving);
+bool SimMotionDriving();
+void SimMotionShock(double g, int axis);
+// The acceleration (in g) the model gives on `axis` at CLOCK_MONOTONIC
+// time `ms`; what the chip samples.
+double SimMotionSample(int axis, long long ms);
+
+// GPS receiver: the simulator feeds the pty whose slave path is stored here.
+enum SimGpsMode { SimGpsFix = 0, SimGps2D = 1, SimGpsNoFix = 2, SimGpsSilent = 3 };
+void SimGpsSetMode(SimGpsMode mode);
+SimGpsMode SimGpsModeNow();
+void SimGpsSetPtyPath(const std::string& slavePath);
+std::string SimGpsPtyPath();
+
+// SD card in the slot. Its contents live in ".sim/card" under the board
+// root; "/mnt/mmc" shows them while the card is mounted.
+struct SimCardInfo {
+    bool present = false;
+    bool mounted = false;
+    unsigned long long capacity = 0;  // bytes
+    unsigned long long fill = 0;      // bytes taken by "card fill"
+};
+SimCardInfo SimCardState();
+// Insert and remove change the card device nodes; a removed card that is
+// still mounted stays in the mount table until unmounted, as on a board.
+void SimCardInsert();
+void SimCardRemove();
+void SimCardSetCapacity(unsigned long long bytes);
+// Takes `bytes` of the card as if files filled them (0 frees it again).
+void SimCardFill(unsigned long long bytes);
+// Bytes used on the card: clusters of its files and folders plus the fill.
+unsigned long long SimCardUsedBytes();
+
+// Last touch injected: whether the pen is down.
+bool SimTouchDown();
+// The panel's raw TSC2007 units for LCD pixel (x, y) (the inverse of the
+// calibration the product computes).
+void SimTouchRaw(int x, int y, int* rawX, int* rawY);

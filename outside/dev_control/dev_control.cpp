@@ -1,0 +1,98 @@
+// dev_control: the SD card monitor. Watches the card slot through the
+// board layer and reports on the channel given with "-key": 0x7001 when
+// the card is removed, 0x7002 when one is inserted. Except on the
+// recorder's own channel (a000, whose owner mounts the card itself), it
+// mounts an inserted card before reporting it, as the board's start-up
+// scripts expect.
+//
+//   dev_control -key a003
+#include "board.h"
+#include "key_arg.h"
+#include "zvbb_msg.h"
+#include "zvbbipc.h"
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+bool CardPresent()
+{
+    struct stat info {};
+    return board_stat("/dev/mmcblk0p1", &info) == 0 || board_stat("/dev/mmcblk0", &info) == 0;
+}
+
+bool MountCard()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const char* device : {"/dev/mmcblk0p1", "/dev/mmcblk0"}) {
+            if (board_mount(device, "/mnt/mmc", "vfat", MS_DIRSYNC, "codepage=949,iocharset=cp949") == 0)
+                return true;
+            if (errno == EBUSY)
+                break;
+        }
+        // A card pulled without unmounting leaves its mount behind.
+        if (errno != EBUSY || board_umount2("/mnt/mmc", MNT_DETACH) != 0)
+            return false;
+    }
+    return false;
+}
+
+void Report(ZVBBIpcHandle channel, int id)
+{
+    ZVBBIpcMsg message {};
+    message.id = id;
+    message.length = 0;
+    if (!ZVBBIpcSend(channel, &message, 0))
+        std::fprintf(stderr, "dev_control: cannot send %04x\n", id);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int key = 0;
+    if (argc != 3 || std::strcmp(argv[1], "-key") != 0 || !ParseChannelKey(argv[2], &key)) {
+        std::fprintf(stderr, "usage: dev_control -key KEY   (KEY: four lower-case hex digits, e.g. a003)\n");
+        return 2;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    for (int signal : {SIGQUIT, SIGTERM, SIGINT})
+        sigaction(signal, &action, nullptr);
+    ZVBBIpcHandle channel = ZVBBIpcCreate(key);
+    if (!channel) {
+        std::fprintf(stderr, "dev_control: cannot open channel %04x\n", key);
+        return 1;
+    }
+    const bool mountsCard = key != ZVBB_KEY_DVR;
+    bool present = CardPresent();
+    while (!g_stop) {
+        usleep(200 * 1000);
+        bool now = CardPresent();
+        if (now == present)
+            continue;
+        present = now;
+        if (!present) {
+            Report(channel, ZVBB_SD_REMOVED);
+            continue;
+        }
+        if (mountsCard && !MountCard()) {
+            std::fprintf(stderr, "dev_control: cannot mount the card: %s\n", std::strerror(errno));
+            continue;
+        }
+        Report(channel, ZVBB_SD_INSERTED);
+    }
+    ZVBBIpcDestroy(channel);
+    return 0;
+}

@@ -1,0 +1,295 @@
+// The shared board state: one file ".sim/state" under the board root,
+// mapped by every process of the board.
+#include "sim_state.h"
+#include "sim_state_block.h"
+
+#include "board_root.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x5a564253;  // "ZVBS"
+constexpr std::uint32_t kVersion = 1;
+
+void SetPowerOnDefaults(SimStateBlock& b)
+{
+    // Lines come up low; the LEDs are dark (lit at 0). The world's inputs
+    // keep their levels across restarts: they are not the board's to reset.
+    int keep[3] = {b.gpioLevel[29], b.gpioLevel[198], b.gpioLevel[201]};
+    for (int i = 0; i < kSimGpioLines; ++i) {
+        b.gpioLevel[i] = 0;
+        b.gpioDirection[i] = -1;
+    }
+    for (int led : {19, 20, 21, 40})
+        b.gpioLevel[led] = 1;
+    b.gpioLevel[29] = keep[0];
+    b.gpioLevel[198] = keep[1];
+    b.gpioLevel[201] = keep[2];
+    b.watchdogDeadlineMs = 0;
+    b.lcdDisplayOn = 1;
+    b.lcdSleeping = 0;
+    for (auto& r : b.accelLastRead)
+        r = -1;
+    b.touchDown = 0;
+    b.uvcOfflineUntilMs = 0;
+    b.accelReg[0] = 0;  // the chip starts from its reset values
+}
+
+void InitBlock(SimStateBlock& b)
+{
+    new (&b) SimStateBlock();
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&b.lock, &attr);
+    pthread_mutexattr_destroy(&attr);
+    b.powerOn = 1;
+    b.powerRequest = SimPowerNone;
+    b.bootCount = 0;
+    const int mcu[kSimMcuRegisters] = {0x15, 38, 30, 124, 0, 0, 0, 0, 0};
+    for (int i = 0; i < kSimMcuRegisters; ++i)
+        b.mcuReg[i] = mcu[i];
+    b.watchdogEnabled = 1;
+    b.clockOffsetUs = 0;
+    b.accelChip = SimAccelBma250;
+    b.driving = 0;
+    b.shockStartMs = -1000000;
+    b.shockMilliG = 0;
+    b.shockAxis = 0;
+    b.rearCamera = 1;
+    b.gpsMode = SimGpsFix;
+    b.cardPresent = 1;
+    b.cardMounted = 0;
+    b.cardCapacity = 8ull << 30;
+    b.cardFill = 0;
+    b.uvcPresent = 0;
+    b.uvcVersion = 0x010203;
+    b.uvcDownloads = 0;
+    // No TV cable, ignition on, external power present.
+    b.gpioLevel[29] = 1;
+    b.gpioLevel[201] = 1;
+    b.gpioLevel[198] = 0;
+    SetPowerOnDefaults(b);
+    b.version = kVersion;
+    b.magic = kMagic;
+}
+
+SimStateBlock* MapBlock(const std::string& root, bool* created)
+{
+    std::string dir = root + "/.sim";
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/state";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "board: cannot open the board state %s: %s\n", path.c_str(), std::strerror(errno));
+        std::exit(70);
+    }
+    // The first process of the board sets the block up; the others wait.
+    flock(fd, LOCK_EX);
+    struct stat info {};
+    fstat(fd, &info);
+    bool fresh = info.st_size < static_cast<off_t>(sizeof(SimStateBlock));
+    if (fresh && ftruncate(fd, sizeof(SimStateBlock)) != 0) {
+        std::fprintf(stderr, "board: cannot size the board state: %s\n", std::strerror(errno));
+        std::exit(70);
+    }
+    void* address = mmap(nullptr, sizeof(SimStateBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) {
+        std::fprintf(stderr, "board: cannot map the board state: %s\n", std::strerror(errno));
+        std::exit(70);
+    }
+    auto* block = static_cast<SimStateBlock*>(address);
+    *created = fresh || block->magic != kMagic || block->version != kVersion;
+    if (*created)
+        InitBlock(*block);
+    flock(fd, LOCK_UN);
+    close(fd);
+    return block;
+}
+
+}  // namespace
+
+SimStateBlock& SimBlock()
+{
+    // One mapping per board root, so tests may switch between boards.
+    static std::mutex mutex;
+    static std::map<std::string, SimStateBlock*> blocks;
+    std::string root = BoardRoot();
+    SimStateBlock* block = nullptr;
+    bool created = false;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        auto found = blocks.find(root);
+        if (found != blocks.end())
+            return *found->second;
+        block = MapBlock(root, &created);
+        blocks[root] = block;
+    }
+    if (created) {
+        // A new board: its card device nodes, mount point and mount table.
+        SimLock hold;
+        SimCardRefreshFilesLocked();
+    }
+    return *block;
+}
+
+SimLock::SimLock() : m_block(SimBlock())
+{
+    if (pthread_mutex_lock(&m_block.lock) == EOWNERDEAD)
+        pthread_mutex_consistent(&m_block.lock);
+}
+
+SimLock::~SimLock()
+{
+    pthread_mutex_unlock(&m_block.lock);
+}
+
+long long SimMonotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+std::string SimDir()
+{
+    return BoardRoot() + "/.sim";
+}
+
+// ---- GPIO, power, MCU, clock, LCD ----
+
+int SimGpioLevel(int line)
+{
+    if (line < 0 || line >= kSimGpioLines)
+        return -1;
+    return SimBlock().gpioLevel[line];
+}
+
+void SimGpioDriveInput(int line, int level)
+{
+    if (line < 0 || line >= kSimGpioLines)
+        return;
+    SimBlock().gpioLevel[line] = level ? 1 : 0;
+}
+
+int SimGpioDirection(int line)
+{
+    if (line < 0 || line >= kSimGpioLines)
+        return -1;
+    return SimBlock().gpioDirection[line];
+}
+
+bool SimLcdPanelOn() { return SimBlock().lcdDisplayOn && !SimBlock().lcdSleeping; }
+bool SimLcdDisplayOn() { return SimBlock().lcdDisplayOn != 0; }
+bool SimLcdSleeping() { return SimBlock().lcdSleeping != 0; }
+
+bool SimPowerOn() { return SimBlock().powerOn != 0; }
+
+void SimSetPower(bool on)
+{
+    SimStateBlock& b = SimBlock();
+    if (on && !b.powerOn) {
+        SimLock hold;
+        SetPowerOnDefaults(b);
+    }
+    b.powerOn = on ? 1 : 0;
+}
+
+void SimRequestPower(SimPowerRequest request)
+{
+    SimStateBlock& b = SimBlock();
+    // A switch-off wins over a restart asked for at the same moment.
+    int old = b.powerRequest.load();
+    while ((old == SimPowerNone || request == SimPowerMcuOff || request == SimPowerHalt)
+        && !b.powerRequest.compare_exchange_weak(old, request)) {
+    }
+}
+
+SimPowerRequest SimTakePowerRequest()
+{
+    return static_cast<SimPowerRequest>(SimBlock().powerRequest.exchange(SimPowerNone));
+}
+
+int SimBootCount() { return SimBlock().bootCount; }
+void SimCountBoot() { ++SimBlock().bootCount; }
+
+int SimMcuRegister(int reg)
+{
+    if (reg < 0 || reg >= kSimMcuRegisters)
+        return -1;
+    return SimBlock().mcuReg[reg];
+}
+
+void SimMcuSetRegister(int reg, int value)
+{
+    if (reg >= 0 && reg < kSimMcuRegisters)
+        SimBlock().mcuReg[reg] = value & 0xFF;
+}
+
+long long SimMcuWatchdogDeadlineMs() { return SimBlock().watchdogDeadlineMs; }
+void SimMcuStopWatchdog() { SimBlock().watchdogDeadlineMs = 0; }
+
+long long SimClockOffsetUs() { return SimBlock().clockOffsetUs; }
+void SimSetClockOffsetUs(long long offset) { SimBlock().clockOffsetUs = offset; }
+
+// ---- configuration and world ----
+
+void SimSetAccelChip(SimAccelChip chip)
+{
+    SimBlock().accelChip = chip;
+    SimBlock().accelReg[0] = 0;  // the next open fits the new chip's registers
+}
+SimAccelChip SimAccelChipFitted() { return static_cast<SimAccelChip>(SimBlock().accelChip.load()); }
+void SimSetWatchdogEnabled(bool on) { SimBlock().watchdogEnabled = on ? 1 : 0; }
+bool SimWatchdogEnabled() { return SimBlock().watchdogEnabled != 0; }
+
+void SimSetRearCamera(bool present)
+{
+    SimBlock().rearCamera = present ? 1 : 0;
+}
+bool SimRearCamera() { return SimBlock().rearCamera != 0; }
+
+void SimMotionSetDriving(bool driving) { SimBlock().driving = driving ? 1 : 0; }
+bool SimMotionDriving() { return SimBlock().driving != 0; }
+
+void SimMotionShock(double g, int axis)
+{
+    SimStateBlock& b = SimBlock();
+    b.shockMilliG = static_cast<int>(g * 1000.0);
+    b.shockAxis = (axis >= 0 && axis < 3) ? axis : 0;
+    b.shockStartMs = SimMonotonicMs();
+}
+
+void SimGpsSetMode(SimGpsMode mode) { SimBlock().gpsMode = mode; }
+SimGpsMode SimGpsModeNow() { return static_cast<SimGpsMode>(SimBlock().gpsMode.load()); }
+
+void SimGpsSetPtyPath(const std::string& slavePath)
+{
+    SimLock hold;
+    SimStateBlock& b = SimBlock();
+    std::snprintf(b.gpsPty, sizeof b.gpsPty, "%s", slavePath.c_str());
+}
+
+std::string SimGpsPtyPath()
+{
+    SimLock hold;
+    return SimBlock().gpsPty;
+}
+
+bool SimTouchDown() { return SimBlock().touchDown != 0; }

@@ -1,0 +1,208 @@
+// The sim backend's system actions: card mount and format, programs run
+// from the board root, reboot and halt as requests to the simulator, and
+// the board's own wall clock.
+#include "board.h"
+#include "board_root.h"
+#include "sim_card.h"
+#include "sim_state.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+int board_mount(const char* source, const char* target, const char* fstype, unsigned long flags, const char* options)
+{
+    return SimCardMount(source, target, fstype, flags, options);
+}
+
+int board_umount2(const char* target, int flags)
+{
+    return SimCardUmount(target, flags);
+}
+
+int board_format(const char* device)
+{
+    return SimCardFormat(device);
+}
+
+void board_sync()
+{
+    ::sync();
+}
+
+int board_reboot()
+{
+    SimRequestPower(SimPowerReboot);
+    return 0;
+}
+
+int board_halt()
+{
+    SimRequestPower(SimPowerHalt);
+    return 0;
+}
+
+namespace {
+
+// Programs the simulated board answers itself, because the host's versions
+// would act on the host: restart, switch-off, card format, removal of board
+// files.
+bool RunBuiltin(const std::vector<std::string>& args, int* status)
+{
+    std::string name = fs::path(args[0]).filename().string();
+    if (name == "reboot") {
+        *status = board_reboot();
+        return true;
+    }
+    if (name == "halt" || name == "poweroff") {
+        *status = board_halt();
+        return true;
+    }
+    if (name == "sync") {
+        board_sync();
+        *status = 0;
+        return true;
+    }
+    if (name == "mkfs.vfat") {
+        // mkfs.vfat [options] DEVICE: the device is the last argument.
+        *status = args.size() >= 2 && board_format(args.back().c_str()) == 0 ? 0 : 1;
+        return true;
+    }
+    if (name == "rm") {
+        // rm [-f] [-r] PATH...: only ever board paths.
+        int failed = 0;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i].empty() || args[i][0] == '-')
+                continue;
+            if (args[i][0] != '/') {
+                failed = 1;
+                continue;
+            }
+            std::error_code error;
+            fs::remove_all(BoardPath(args[i]), error);
+            failed |= error ? 1 : 0;
+        }
+        *status = failed;
+        return true;
+    }
+    return false;
+}
+
+// "/usr/bin/zvdvr" -> "<root>/usr/bin/zvdvr"; a bare name is looked up in
+// the board's own bin folders, never in the host's PATH.
+std::string FindProgram(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name[0] == '/' ? BoardPath(name) : BoardRoot() + "/" + name;
+    for (const char* dir : {"/usr/bin", "/usr/sbin", "/bin", "/sbin"}) {
+        std::string path = BoardPath(std::string(dir) + "/" + name);
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return "";
+}
+
+}  // namespace
+
+int board_run(const char* const argv[], bool wait)
+{
+    if (!argv || !argv[0]) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<std::string> args;
+    for (const char* const* arg = argv; *arg; ++arg)
+        args.emplace_back(*arg);
+    int status = 0;
+    if (RunBuiltin(args, &status)) {
+        if (wait)
+            return status;
+        // The work is done; the caller still gets a real child to wait for
+        // or signal, which ends at once with the builtin's status.
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(status);
+        return pid;
+    }
+    std::string program = FindProgram(args[0]);
+    if (program.empty() || access(program.c_str(), X_OK) != 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::vector<char*> vector;
+    for (auto& arg : args)
+        vector.push_back(arg.data());
+    vector.push_back(nullptr);
+    // Children run in the board root, like programs started from "/".
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, BoardRoot().c_str());
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, vector.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    if (!wait)
+        return pid;
+    int result = 0;
+    while (waitpid(pid, &result, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+}
+
+// ---- the board's clock ----
+
+int board_gettimeofday(struct timeval* now)
+{
+    if (!now) {
+        errno = EFAULT;
+        return -1;
+    }
+    struct timeval host {};
+    gettimeofday(&host, nullptr);
+    long long us = host.tv_sec * 1000000LL + host.tv_usec + SimClockOffsetUs();
+    now->tv_sec = static_cast<time_t>(us / 1000000);
+    now->tv_usec = static_cast<suseconds_t>(us % 1000000);
+    if (now->tv_usec < 0) {
+        now->tv_usec += 1000000;
+        now->tv_sec -= 1;
+    }
+    return 0;
+}
+
+time_t board_time()
+{
+    struct timeval now {};
+    board_gettimeofday(&now);
+    return now.tv_sec;
+}
+
+int board_settimeofday(const struct timeval* now)
+{
+    if (!now) {
+        errno = EFAULT;
+        return -1;
+    }
+    struct timeval host {};
+    gettimeofday(&host, nullptr);
+    long long wanted = now->tv_sec * 1000000LL + now->tv_usec;
+    SimSetClockOffsetUs(wanted - (host.tv_sec * 1000000LL + host.tv_usec));
+    return 0;
+}

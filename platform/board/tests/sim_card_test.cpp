@@ -1,0 +1,192 @@
+// The simulated SD card and the board's system actions.
+#include "board.h"
+#include "sim_state.h"
+#include "temp_board.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr unsigned long long kMiB = 1024 * 1024;
+
+class Card : public testing::Test {
+protected:
+    int Mount() { return board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", MS_DIRSYNC, "codepage=949,iocharset=cp949"); }
+    void WriteBytes(const std::string& boardPath, unsigned long long size)
+    {
+        std::filesystem::create_directories(std::filesystem::path(m_root.host(boardPath)).parent_path());
+        int fd = board_open(boardPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << boardPath;
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        board_close(fd);
+    }
+    std::string Mtab() { return zvtest::ReadFile(m_root.host("/etc/mtab")); }
+
+    zvtest::TempBoardRoot m_root;
+};
+
+TEST_F(Card, MountShowsTheCardAndTheMountTableListsIt)
+{
+    struct stat info {};
+    ASSERT_EQ(board_stat("/dev/mmcblk0p1", &info), 0);
+    EXPECT_EQ(Mtab().find("/mnt/mmc"), std::string::npos);
+    ASSERT_EQ(Mount(), 0);
+    EXPECT_NE(Mtab().find("/dev/mmcblk0p1 /mnt/mmc vfat rw,dirsync,codepage=949,iocharset=cp949 0 0"), std::string::npos);
+    EXPECT_EQ(Mount(), -1);
+    EXPECT_EQ(errno, EBUSY);
+
+    WriteBytes("/mnt/mmc/NORMAL/a.avi", 1000);
+    ASSERT_EQ(board_umount2("/mnt/mmc", MNT_DETACH), 0);
+    EXPECT_NE(board_stat("/mnt/mmc/NORMAL/a.avi", &info), 0);
+    EXPECT_EQ(Mtab().find("/mnt/mmc"), std::string::npos);
+    EXPECT_EQ(board_umount2("/mnt/mmc", MNT_DETACH), -1);
+    ASSERT_EQ(Mount(), 0);
+    EXPECT_EQ(board_stat("/mnt/mmc/NORMAL/a.avi", &info), 0);  // the card kept its files
+
+    // The mount table read through the board API agrees.
+    int fd = board_open("/etc/mtab", O_RDONLY);
+    char text[512] = {};
+    ASSERT_GT(board_read(fd, text, sizeof text - 1), 0);
+    EXPECT_NE(std::string(text).find("/mnt/mmc vfat"), std::string::npos);
+    board_close(fd);
+}
+
+TEST_F(Card, RefusesWhatACardWouldNot)
+{
+    EXPECT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "ext4", 0, nullptr), -1);
+    EXPECT_EQ(board_mount("/dev/sda1", "/mnt/mmc", "vfat", 0, nullptr), -1);
+    EXPECT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/usb", "vfat", 0, nullptr), -1);
+    SimCardRemove();
+    struct stat info {};
+    EXPECT_NE(board_stat("/dev/mmcblk0p1", &info), 0);
+    EXPECT_EQ(Mount(), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(board_format("/dev/mmcblk0p1"), -1);
+    EXPECT_FALSE(SimCardState().mounted);
+}
+
+TEST_F(Card, OneHundredMebibyteCardFillsUpAndReportsItsFreeSpace)
+{
+    SimCardSetCapacity(100 * kMiB);
+    ASSERT_EQ(Mount(), 0);
+    struct statfs fs {};
+    ASSERT_EQ(board_statfs("/mnt/mmc", &fs), 0);
+    EXPECT_EQ(fs.f_type, 0x4D44);
+    EXPECT_EQ(fs.f_bsize, 32768);
+    EXPECT_EQ(fs.f_blocks, 3200u);
+    EXPECT_EQ(fs.f_bfree, 3200u);
+
+    // A folder takes a cluster; a file its size rounded up to clusters.
+    WriteBytes("/mnt/mmc/NORMAL/one.avi", 30 * kMiB + 1);
+    ASSERT_EQ(board_statfs("/mnt/mmc/NORMAL", &fs), 0);
+    EXPECT_EQ(fs.f_bfree, 3200u - 1 - 961);
+    EXPECT_EQ(fs.f_bavail, fs.f_bfree);
+
+    SimCardFill(60 * kMiB);
+    ASSERT_EQ(board_statfs("/mnt/mmc", &fs), 0);
+    EXPECT_EQ(fs.f_bfree, 3200u - 1 - 961 - 1920);
+    SimCardFill(200 * kMiB);
+    ASSERT_EQ(board_statfs("/mnt/mmc", &fs), 0);
+    EXPECT_EQ(fs.f_bfree, 0u);  // full, never negative
+
+    // Format needs the card unmounted, then empties it.
+    EXPECT_EQ(board_format("/dev/mmcblk0p1"), -1);
+    EXPECT_EQ(errno, EBUSY);
+    ASSERT_EQ(board_umount2("/mnt/mmc", MNT_DETACH), 0);
+    ASSERT_EQ(board_format("/dev/mmcblk0p1"), 0);
+    ASSERT_EQ(Mount(), 0);
+    ASSERT_EQ(board_statfs("/mnt/mmc", &fs), 0);
+    EXPECT_EQ(fs.f_bfree, 3200u);
+}
+
+TEST_F(Card, PulledWhileMountedStaysInTheTableUntilUnmounted)
+{
+    ASSERT_EQ(Mount(), 0);
+    WriteBytes("/mnt/mmc/x", 10);
+    SimCardRemove();
+    struct stat info {};
+    EXPECT_NE(board_stat("/mnt/mmc/x", &info), 0);
+    struct statfs fs {};
+    EXPECT_EQ(board_statfs("/mnt/mmc", &fs), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_NE(Mtab().find("/mnt/mmc"), std::string::npos);
+    SimCardInsert();
+    EXPECT_EQ(Mount(), -1);  // the stale mount is still there
+    ASSERT_EQ(board_umount2("/mnt/mmc", MNT_DETACH), 0);
+    ASSERT_EQ(Mount(), 0);
+    EXPECT_EQ(board_stat("/mnt/mmc/x", &info), 0);
+}
+
+TEST_F(Card, StatfsOfTheUnmountedMountPointIsNotTheCard)
+{
+    struct statfs fs {};
+    ASSERT_EQ(board_statfs("/mnt/mmc", &fs), 0);
+    EXPECT_NE(fs.f_type, 0x4D44);
+}
+
+class Run : public testing::Test {
+protected:
+    zvtest::TempBoardRoot m_root;
+};
+
+TEST_F(Run, ProgramsComeFromTheBoardRootAndRunThere)
+{
+    std::string script = m_root.host("/usr/bin/hello");
+    zvtest::WriteFile(script, "#!/bin/sh\necho \"$1\" > ./ran.txt\nexit 3\n");
+    chmod(script.c_str(), 0755);
+    const char* argv[] = {"hello", "with; no shell", nullptr};
+    EXPECT_EQ(board_run(argv, true), 3);
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/ran.txt")), "with; no shell\n");
+
+    const char* absolute[] = {"/usr/bin/hello", "x", nullptr};
+    int pid = board_run(absolute, false);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+
+    // The host's programs are not the board's.
+    const char* host[] = {"ls", nullptr};
+    EXPECT_EQ(board_run(host, true), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(Run, SystemProgramsActOnTheBoardOnly)
+{
+    const char* reboot[] = {"reboot", nullptr};
+    EXPECT_EQ(board_run(reboot, true), 0);
+    EXPECT_EQ(SimTakePowerRequest(), SimPowerReboot);
+    const char* halt[] = {"halt", nullptr};
+    int pid = board_run(halt, false);
+    ASSERT_GT(pid, 0);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(SimTakePowerRequest(), SimPowerHalt);
+    // A halt asked for together with a reboot wins.
+    board_halt();
+    board_reboot();
+    EXPECT_EQ(SimTakePowerRequest(), SimPowerHalt);
+    EXPECT_EQ(SimTakePowerRequest(), SimPowerNone);
+
+    zvtest::WriteFile(m_root.host("/upgrade/a/b"), "x");
+    const char* rm[] = {"rm", "-fr", "/upgrade", nullptr};
+    EXPECT_EQ(board_run(rm, true), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_root.host("/upgrade")));
+
+    zvtest::WriteFile(m_root.host("/.sim/card/old.avi"), "x");
+    const char* mkfs[] = {"mkfs.vfat", "-s", "64", "-F", "32", "/dev/mmcblk0p1", nullptr};
+    EXPECT_EQ(board_run(mkfs, true), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_root.host("/.sim/card/old.avi")));
+}
+
+}  // namespace

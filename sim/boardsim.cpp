@@ -1,0 +1,172 @@
+// boardsim: runs a simulated board on this PC. It only wires the
+// simulator's modules together; each module registers its own services
+// and boardctl commands.
+//
+//   boardsim [--root DIR] [--scenario FILE [--exit]] [--standalone] [PROGRAM ARGS...]
+#include "board_power.h"
+#include "board_root.h"
+#include "control.h"
+#include "install.h"
+#include "registry.h"
+#include "scenario.h"
+#include "sim_log.h"
+#include "world.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    std::string root = "board-sim";
+    std::string scenario;
+    bool exitAfterScenario = false;
+    bool standalone = false;
+    std::vector<std::string> startup {"/usr/bin/bbui"};
+};
+
+void Usage()
+{
+    std::fprintf(stderr,
+        "usage: boardsim [--root DIR] [--scenario FILE [--exit]] [--standalone] [PROGRAM ARGS...]\n"
+        "  --root DIR       the board's folder (default ./board-sim; created or reused)\n"
+        "  --scenario FILE  plays \"at SECONDS: COMMAND\" lines once the board runs\n"
+        "  --exit           ends the simulator after the scenario (status 0 when it passed)\n"
+        "  --standalone     the recorder runs alone (it starts its own SD monitor)\n"
+        "  PROGRAM ARGS     the board's start-up program (default /usr/bin/bbui;\n"
+        "                   /usr/bin/zvdvr -cfg FILE for the stand-alone setting)\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options* options)
+{
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        std::string option = argv[i];
+        if (option == "--root" && i + 1 < argc)
+            options->root = argv[++i];
+        else if (option == "--scenario" && i + 1 < argc)
+            options->scenario = argv[++i];
+        else if (option == "--exit")
+            options->exitAfterScenario = true;
+        else if (option == "--standalone")
+            options->standalone = true;
+        else if (option == "--") {
+            ++i;
+            break;
+        } else
+            return false;
+    }
+    if (i < argc)
+        options->startup.assign(argv + i, argv + argc);
+    if (fs::path(options->startup[0]).filename() == "zvdvr")
+        options->standalone = true;
+    return !(options->exitAfterScenario && options->scenario.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        Usage();
+        return 2;
+    }
+    std::error_code error;
+    fs::create_directories(fs::path(options.root) / ".sim", error);
+    std::string root = fs::absolute(options.root).lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (error || root == "/") {
+        std::fprintf(stderr, "boardsim: cannot use %s as the board root\n", options.root.c_str());
+        return 1;
+    }
+    // Every program of the board finds its root here; the board keeps its
+    // clock in local time without a zone of its own.
+    setenv("ZV_BOARD_ROOT", root.c_str(), 1);
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    SimLogOpen();
+    SimLog("board root %s", root.c_str());
+    std::string buildDir = fs::canonical("/proc/self/exe", error).parent_path().parent_path().string();
+    SimInstallBoard(buildDir);
+    std::string configError;
+    if (!SimLoadBoardConfig(&configError)) {
+        SimLog("config: %s", configError.c_str());
+        return 1;
+    }
+    Scenario scenario;
+    if (!options.scenario.empty() && !scenario.load(options.scenario, &configError)) {
+        SimLog("scenario: %s", configError.c_str());
+        return 1;
+    }
+
+    SimRegistryImpl registry;
+    RegisterGpsReceiver(registry);
+    RegisterBoardWatch(registry);
+    auto power = std::make_unique<BoardPower>(BoardPowerOptions {options.startup, options.standalone});
+    BoardPower* powerControl = power.get();
+    RegisterWorldCommands(registry, powerControl);
+    // Modules of other parts of the simulator (display, cameras, sound)
+    // register here, before the board powers on.
+    registry.addService(std::move(power));
+
+    SimControlServer control(registry);
+    if (!control.start())
+        return 1;
+    if (!registry.start()) {
+        SimLog("a simulator service did not start");
+        control.stop();
+        return 1;
+    }
+    SimLog("boardctl --root %s help   lists the commands", root.c_str());
+
+    std::atomic<int> scenarioResult {-1};
+    std::thread player;
+    if (!options.scenario.empty()) {
+        player = std::thread([&] {
+            bool passed = scenario.play(registry, [powerControl] { return SimBoardState(powerControl); });
+            scenarioResult = passed ? 0 : 1;
+        });
+    }
+    int status = 0;
+    for (;;) {
+        timespec wait {0, 200 * 1000 * 1000};
+        int signal = sigtimedwait(&signals, nullptr, &wait);
+        if (signal == SIGINT || signal == SIGTERM) {
+            SimLog("simulator: stopping (signal %d)", signal);
+            break;
+        }
+        if (options.exitAfterScenario && scenarioResult >= 0) {
+            status = scenarioResult;
+            break;
+        }
+    }
+    scenario.stop();
+    if (player.joinable())
+        player.join();
+    control.stop();
+    registry.stop();
+    SimLog("simulator: stopped");
+    return status;
+}

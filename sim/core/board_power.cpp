@@ -1,0 +1,320 @@
+#include "board_power.h"
+
+#include "board.h"
+#include "board_root.h"
+#include "hvbbsetup.h"
+#include "sim_log.h"
+#include "sim_state.h"
+#include "zvbbipc.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPowerEnable = 157;
+constexpr int kDcDetect = 198;  // 1 = external power absent
+
+long long NowMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+std::string ProgramPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) {
+        std::string path = name[0] == '/' ? BoardPath(name) : BoardRoot() + "/" + name;
+        return access(path.c_str(), X_OK) == 0 ? path : "";
+    }
+    for (const char* dir : {"/usr/bin", "/usr/sbin", "/bin", "/sbin"}) {
+        std::string path = BoardPath(std::string(dir) + "/" + name);
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return "";
+}
+
+std::string ProgramName(const std::vector<std::string>& args)
+{
+    return args.empty() ? "" : args[0].substr(args[0].rfind('/') + 1);
+}
+
+}  // namespace
+
+bool BoardPower::start()
+{
+    boot("simulator start");
+    m_running = true;
+    m_thread = std::thread([this] {
+        while (m_running) {
+            step(NowMs());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    return true;
+}
+
+void BoardPower::stop()
+{
+    if (m_running.exchange(false))
+        m_thread.join();
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (SimPowerOn()) {
+        SimLog("power: off (simulator stops)");
+        switchOffLocked(false);
+    }
+}
+
+void BoardPower::step(long long nowMs)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    reapLocked();
+    if (!SimPowerOn()) {
+        SimTakePowerRequest();  // nothing runs that could ask
+        int temperature = SimMcuRegister(2), dcVolt = SimMcuRegister(3);
+        if (m_offCode == 1 && temperature < SimMcuRegister(7))
+            bootLocked("MCU wake-up: temperature " + std::to_string(temperature) + " below " + std::to_string(SimMcuRegister(7)));
+        else if (m_offCode == 2 && dcVolt > SimMcuRegister(8))
+            bootLocked("MCU wake-up: DC " + std::to_string(dcVolt / 10.0).substr(0, 4) + " V above "
+                + std::to_string(SimMcuRegister(8) / 10.0).substr(0, 4) + " V");
+        return;
+    }
+    if (m_mcuOffAtMs && nowMs >= m_mcuOffAtMs) {
+        m_mcuOffAtMs = 0;
+        m_offCode = SimMcuRegister(6);
+        SimLog("power: off by the MCU (power-down code %d)", m_offCode);
+        switchOffLocked(true);
+        return;
+    }
+    switch (SimTakePowerRequest()) {
+    case SimPowerReboot:
+        SimLog("power: reboot");
+        switchOffLocked(false);
+        bootLocked("reboot");
+        return;
+    case SimPowerHalt:
+        SimLog("power: halt");
+        m_offCode = 0;
+        switchOffLocked(false);
+        SimLog("power: OFF (board halted; 'boardctl power on' starts it again)");
+        return;
+    case SimPowerMcuReset:
+        SimLog("power: CPU reset by the MCU");
+        switchOffLocked(true);
+        bootLocked("MCU reset");
+        return;
+    case SimPowerMcuOff:
+        // The MCU cuts the power a moment after the command, long enough
+        // for the program to read the code back.
+        if (!m_mcuOffAtMs)
+            m_mcuOffAtMs = nowMs + 1000;
+        break;
+    case SimPowerNone:
+        break;
+    }
+    long long deadline = SimMcuWatchdogDeadlineMs();
+    if (deadline && nowMs >= deadline && SimWatchdogEnabled()) {
+        SimLog("power: MCU watchdog ran out, CPU reset");
+        switchOffLocked(true);
+        bootLocked("watchdog reset");
+        return;
+    }
+    if (SimGpioDirection(kPowerEnable) == 1 && SimGpioLevel(kPowerEnable) == 0 && SimGpioLevel(kDcDetect) == 1) {
+        m_offCode = 0;
+        SimLog("power: OFF (power hold released without external power)");
+        switchOffLocked(true);
+    }
+}
+
+void BoardPower::boot(const std::string& why)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    bootLocked(why);
+}
+
+void BoardPower::powerOn(const std::string& why)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!SimPowerOn())
+        bootLocked(why);
+}
+
+void BoardPower::powerOff(const std::string& why, bool sudden)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!SimPowerOn())
+        return;
+    m_offCode = 0;
+    SimLog("power: OFF (%s)", why.c_str());
+    switchOffLocked(sudden);
+}
+
+void BoardPower::reset(const std::string& why, bool sudden)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    SimLog("power: reset (%s)", why.c_str());
+    if (SimPowerOn())
+        switchOffLocked(sudden);
+    bootLocked(why);
+}
+
+std::vector<std::string> BoardPower::runningPrograms()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    std::vector<std::string> programs;
+    if (!m_group)
+        return programs;
+    // Every process of the board's group, children of children included.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = std::stoi(name);
+        if (getpgid(pid) != m_group)
+            continue;
+        std::ifstream in("/proc/" + name + "/cmdline");
+        std::string command;
+        std::getline(in, command, '\0');
+        if (!command.empty())
+            programs.push_back(name + " " + command.substr(command.rfind('/') + 1));
+    }
+    return programs;
+}
+
+void BoardPower::bootLocked(const std::string& why)
+{
+    SimSetPower(true);
+    SimCountBoot();
+    m_offCode = 0;
+    m_mcuOffAtMs = 0;
+    SimTakePowerRequest();
+    SimLog("power: ON (boot %d, %s)", SimBootCount(), why.c_str());
+    // The start-up scripts mount the card when one is in the slot.
+    if (SimCardState().present) {
+        if (board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", MS_DIRSYNC, "codepage=949,iocharset=cp949") == 0)
+            SimLog("card: mounted at boot");
+        else
+            SimLog("card: mount at boot failed: %s", std::strerror(errno));
+    } else {
+        SimLog("card: none in the slot");
+    }
+    if (!m_options.standalone) {
+        if (ProgramPath("dev_control").empty())
+            SimLog("programs: the SD monitor (dev_control) is not installed");
+        else
+            spawnLocked({"/usr/bin/dev_control", "-key", "a003"});
+    }
+    if (m_options.startup.empty()) {
+        SimLog("programs: no start-up program given; the board runs without one");
+        return;
+    }
+    if (ProgramPath(m_options.startup[0]).empty()) {
+        SimLog("programs: start-up program %s is not installed (not built yet?); the board runs without it",
+            m_options.startup[0].c_str());
+        return;
+    }
+    m_startupPid = spawnLocked(m_options.startup);
+}
+
+pid_t BoardPower::spawnLocked(const std::vector<std::string>& args)
+{
+    std::string program = ProgramPath(args[0]);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& arg : copy)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, m_group);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, BoardRoot().c_str());
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        SimLog("programs: cannot start %s: %s", program.c_str(), std::strerror(error));
+        return 0;
+    }
+    if (!m_group)
+        m_group = pid;
+    m_children.push_back(pid);
+    SimLog("programs: started %s (pid %d)", ProgramName(args).c_str(), pid);
+    return pid;
+}
+
+void BoardPower::reapLocked()
+{
+    // The simulator is the board's subreaper: orphans of the board's
+    // programs come back here too.
+    int status = 0;
+    pid_t pid;
+    while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+        if (pid == m_startupPid) {
+            if (WIFEXITED(status))
+                SimLog("programs: start-up program ended with status %d", WEXITSTATUS(status));
+            else if (WIFSIGNALED(status))
+                SimLog("programs: start-up program ended by signal %d", WTERMSIG(status));
+            m_startupPid = 0;
+        }
+        m_children.erase(std::remove(m_children.begin(), m_children.end(), pid), m_children.end());
+    }
+}
+
+void BoardPower::killProgramsLocked(bool sudden)
+{
+    if (!m_group)
+        return;
+    if (!sudden) {
+        // As the board's shutdown does: ask, then force after a while.
+        kill(-m_group, SIGTERM);
+        for (int i = 0; i < 40 && kill(-m_group, 0) == 0; ++i) {
+            reapLocked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    kill(-m_group, SIGKILL);
+    for (int i = 0; i < 40 && kill(-m_group, 0) == 0; ++i) {
+        reapLocked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    reapLocked();
+    m_group = 0;
+    m_startupPid = 0;
+}
+
+void BoardPower::switchOffLocked(bool sudden)
+{
+    killProgramsLocked(sudden);
+    // What lived in the board's memory is gone: channels, shared records,
+    // mounts.
+    if (SimCardState().mounted)
+        board_umount2("/mnt/mmc", MNT_DETACH);
+    ZVBBIpcRemoveAll();
+    SetupRemoveShared();
+    SimSetPower(false);
+}

@@ -1,0 +1,152 @@
+#include "control.h"
+
+#include "board_root.h"
+#include "sim_log.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool FillAddress(const std::string& path, sockaddr_un* address)
+{
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    if (path.size() >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SimControlSocketPath()
+{
+    return BoardRoot() + "/.sim/ctl.sock";
+}
+
+bool SimControlServer::start()
+{
+    std::string path = SimControlSocketPath();
+    mkdir((BoardRoot() + "/.sim").c_str(), 0755);
+    sockaddr_un address {};
+    if (!FillAddress(path, &address)) {
+        SimLog("control: socket path too long: %s", path.c_str());
+        return false;
+    }
+    m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener < 0)
+        return false;
+    // A socket file left by a simulator that did not stop cleanly: take
+    // it over only when nothing answers on it.
+    std::string ignored;
+    if (SimControlSend(path, "state", &ignored) >= 0) {
+        SimLog("control: another simulator already runs this board (%s)", path.c_str());
+        ::close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    unlink(path.c_str());
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listener, 8) != 0) {
+        SimLog("control: cannot listen on %s: %s", path.c_str(), std::strerror(errno));
+        ::close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    m_running = true;
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void SimControlServer::stop()
+{
+    if (!m_running.exchange(false))
+        return;
+    m_thread.join();
+    ::close(m_listener);
+    m_listener = -1;
+    unlink(SimControlSocketPath().c_str());
+}
+
+void SimControlServer::serve()
+{
+    while (m_running) {
+        pollfd wait {m_listener, POLLIN, 0};
+        if (poll(&wait, 1, 200) <= 0)
+            continue;
+        int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        answer(client);
+        ::close(client);
+    }
+}
+
+void SimControlServer::answer(int client)
+{
+    std::string line;
+    char buffer[512];
+    while (line.find('\n') == std::string::npos && line.size() < 4096) {
+        pollfd wait {client, POLLIN, 0};
+        if (poll(&wait, 1, 2000) <= 0)
+            return;
+        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<size_t>(n));
+    }
+    line = line.substr(0, line.find('\n'));
+    SimCommandResult result = m_registry.run(SimSplitWords(line));
+    if (!result.ok)
+        SimLog("boardctl %s: error: %s", line.c_str(), result.text.c_str());
+    else if (line != "state" && line != "help")
+        SimLog("boardctl %s", line.c_str());
+    WriteAll(client, std::string(result.ok ? "ok\n" : "error\n") + result.text);
+}
+
+int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply)
+{
+    sockaddr_un address {};
+    if (!FillAddress(socketPath, &address))
+        return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!WriteAll(fd, line + "\n")) {
+        ::close(fd);
+        return -1;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    size_t end = text.find('\n');
+    if (end == std::string::npos)
+        return -1;
+    *reply = text.substr(end + 1);
+    return text.compare(0, end, "ok") == 0 ? 1 : 0;
+}

@@ -1,0 +1,140 @@
+#include "install.h"
+
+#include "board_root.h"
+#include "sim_log.h"
+#include "sim_state.h"
+#include "world.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPrograms[] = {"bbui", "zvdvr", "zvmp", "hvlog", "dev_control", "chk_fs_frag"};
+
+const char* const kDefaultConfig =
+    "# The simulated board's hardware. Read at every start of boardsim.\n"
+    "# accelerometer: bma250, bma250-f9, bma150 or none\n"
+    "accelerometer = bma250\n"
+    "# watchdog: on lets an MCU watchdog that runs out reset the board\n"
+    "watchdog = on\n"
+    "# card_capacity: size of the SD card (8G, 100M ...)\n"
+    "card_capacity = 8G\n"
+    "# rear_camera: on when the rear camera delivers video\n"
+    "rear_camera = on\n";
+
+std::string FindProgram(const fs::path& buildDir, const std::string& name)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator it(buildDir, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it.depth() > 3) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::string folder = it->path().filename().string();
+        if (it->is_directory() && (folder == "CMakeFiles" || folder == "board-files" || folder == "tests"))
+            it.disable_recursion_pending();
+        else if (folder == name && it->is_regular_file() && access(it->path().c_str(), X_OK) == 0)
+            return fs::absolute(it->path()).string();
+    }
+    return "";
+}
+
+void Link(const std::string& target, const std::string& link)
+{
+    std::error_code ignored;
+    fs::create_directories(fs::path(link).parent_path(), ignored);
+    fs::remove(link, ignored);
+    fs::create_symlink(target, link, ignored);
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+void SimInstallBoard(const std::string& buildDir)
+{
+    std::string root = BoardRoot();
+    std::error_code ignored;
+    for (const char* dir : {"/usr/bin", "/usr/res/data", "/usr/pcm", "/mnt/userdata", "/etc", "/dev/input", "/proc/sys/vm",
+             "/var/run", "/root", "/tmp"})
+        fs::create_directories(root + dir, ignored);
+    for (const char* name : kPrograms) {
+        std::string found = FindProgram(buildDir, name);
+        if (found.empty()) {
+            SimLog("install: %s is not built yet", name);
+            continue;
+        }
+        Link(found, root + "/usr/bin/" + name);
+        SimLog("install: /usr/bin/%s -> %s", name, found.c_str());
+    }
+    fs::path files = fs::path(buildDir) / "board-files";
+    int count = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(files, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file())
+            continue;
+        Link(fs::absolute(it->path()).string(), root + "/" + fs::relative(it->path(), files).string());
+        ++count;
+    }
+    if (count)
+        SimLog("install: %d board files from %s", count, files.c_str());
+}
+
+bool SimLoadBoardConfig(std::string* error)
+{
+    std::string path = BoardRoot() + "/.sim/board.conf";
+    if (!fs::exists(path))
+        std::ofstream(path) << kDefaultConfig;
+    std::ifstream in(path);
+    std::string raw;
+    for (int number = 1; std::getline(in, raw); ++number) {
+        std::string line = Trim(raw.substr(0, raw.find('#')));
+        if (line.empty())
+            continue;
+        size_t equals = line.find('=');
+        std::string key = Trim(line.substr(0, equals));
+        std::string value = equals == std::string::npos ? "" : Trim(line.substr(equals + 1));
+        bool good = true;
+        if (key == "accelerometer") {
+            if (value == "bma250")
+                SimSetAccelChip(SimAccelBma250);
+            else if (value == "bma250-f9")
+                SimSetAccelChip(SimAccelBma250F9);
+            else if (value == "bma150")
+                SimSetAccelChip(SimAccelBma150);
+            else if (value == "none")
+                SimSetAccelChip(SimAccelNone);
+            else
+                good = false;
+        } else if (key == "watchdog" && (value == "on" || value == "off")) {
+            SimSetWatchdogEnabled(value == "on");
+        } else if (key == "rear_camera" && (value == "on" || value == "off")) {
+            SimSetRearCamera(value == "on");
+        } else if (key == "card_capacity") {
+            unsigned long long bytes = 0;
+            good = SimParseSize(value, &bytes) && bytes >= 32ull * 1024 * 1024;
+            if (good)
+                SimCardSetCapacity(bytes);
+        } else {
+            good = false;
+        }
+        if (!good) {
+            *error = path + ":" + std::to_string(number) + ": cannot use \"" + line + "\"";
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,71 @@
+#include "registry.h"
+
+#include <sstream>
+
+void SimRegistryImpl::addCommand(const std::string& name, const std::string& usage, SimCommandHandler handler)
+{
+    m_commands[name] = {usage, std::move(handler)};
+}
+
+void SimRegistryImpl::addService(std::unique_ptr<SimService> service)
+{
+    m_services.push_back(std::move(service));
+}
+
+bool SimRegistryImpl::start()
+{
+    for (m_started = 0; m_started < m_services.size(); ++m_started) {
+        if (!m_services[m_started]->start()) {
+            stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SimRegistryImpl::stop()
+{
+    while (m_started > 0)
+        m_services[--m_started]->stop();
+}
+
+SimCommandResult SimRegistryImpl::run(const std::vector<std::string>& words)
+{
+    if (words.empty())
+        return SimError("empty command (try: help)");
+    if (words[0] == "help")
+        return SimOk(help());
+    auto found = m_commands.find(words[0]);
+    if (found == m_commands.end())
+        return SimError("unknown command '" + words[0] + "' (try: help)");
+    std::lock_guard<std::mutex> hold(m_runMutex);
+    return found->second.handler(std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
+std::string SimRegistryImpl::help() const
+{
+    std::string text;
+    for (const auto& [name, command] : m_commands)
+        text += command.usage + "\n";
+    return text;
+}
+
+std::vector<std::string> SimSplitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+SimCommandResult SimOk(const std::string& text)
+{
+    return {true, text};
+}
+
+SimCommandResult SimError(const std::string& text)
+{
+    return {false, text};
+}

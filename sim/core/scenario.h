@@ -1,0 +1,45 @@
+// Scenario files: one step per line, "at SECONDS: COMMAND", played from
+// the moment the board starts. A command is any boardctl command, or
+//   expect KEY VALUE            the board state's KEY is VALUE now
+//   wait KEY VALUE [SECONDS]    waits (10 s by default) until it is
+// where KEY is a key of "boardctl state" (power, led.0, gpio.157,
+// card.mounted, mcu.6 ...). Blank lines and lines starting with '#' are
+// skipped.
+//
+// Thread contract: play() runs on the caller's thread (boardsim gives it
+// one); stop() may be called from any thread.
+#pragma once
+
+#include "registry.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ScenarioStep {
+    double at = 0;
+    int line = 0;
+    std::string command;
+};
+
+class Scenario {
+public:
+    using StateFunction = std::function<std::map<std::string, std::string>()>;
+
+    // Reads the steps; false with `error` naming the first bad line.
+    bool load(const std::string& path, std::string* error);
+    bool parse(const std::string& text, std::string* error);
+    const std::vector<ScenarioStep>& steps() const { return m_steps; }
+
+    // Plays every step; true when every command and expectation held.
+    bool play(SimRegistryImpl& registry, const StateFunction& state);
+    void stop() { m_stopped = true; }
+
+private:
+    bool runStep(const ScenarioStep& step, SimRegistryImpl& registry, const StateFunction& state);
+
+    std::vector<ScenarioStep> m_steps;
+    std::atomic<bool> m_stopped {false};
+};
