@@ -127,6 +127,9 @@ int FileManageStart(DVR_MSG_HANDLE queue, FileManInfo* info, int asynchronous)
 {
     if (!info || !info->root || !info->ratio)
         return 0;
+    // A second asynchronous start while the initialisation runs does nothing.
+    if (asynchronous == 1 && g_initTaskSet)
+        return 1;
     // A start over a running manager would wipe lists that its tasks use.
     if (pDvrFileman || g_initTaskSet)
         FileManageStop();
@@ -157,8 +160,6 @@ int FileManageStart(DVR_MSG_HANDLE queue, FileManInfo* info, int asynchronous)
     pDvrFileman = &fileman;
     if (asynchronous != 1)
         return FileManageInit();
-    if (g_initTaskSet)
-        return 1;
     g_initTaskSet = FileManCreateThread(&g_initTask, FileManageInitTask, nullptr, FILEMAN_TASK_STACK);
     return g_initTaskSet ? 1 : 0;
 }
