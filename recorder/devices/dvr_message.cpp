@@ -4,7 +4,6 @@
 #include "dvr_message.h"
 
 #include <glib.h>
-#include <pthread.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +19,7 @@ struct Node {
 }  // namespace
 
 struct DvrMessageQueue {
-    pthread_mutex_t lock;  // not GMutex: its futexes are invisible to ThreadSanitizer
+    GMutex lock;
     GAsyncQueue* wake;   // one token (the queue itself) per pending message
     GQueue* freeNodes;
     GQueue* pending;
@@ -40,7 +39,7 @@ static void FreeQueue(DvrMessageQueue* q)
         g_queue_free(q->pending);
     g_free(q->block);
     g_free(q->nodes);
-    pthread_mutex_destroy(&q->lock);
+    g_mutex_clear(&q->lock);
     g_free(q);
 }
 
@@ -55,7 +54,7 @@ DVR_MSG_HANDLE DVRMessageCreate(int count, int size)
         std::printf("DVRMessageCreate malloc failed\n");
         return nullptr;
     }
-    pthread_mutex_init(&q->lock, nullptr);
+    g_mutex_init(&q->lock);
     q->count = count;
     q->maxSize = size;
     q->wake = g_async_queue_new();
@@ -110,10 +109,10 @@ int DVRMessageSend(DVR_MSG_HANDLE q, const DvrMsg* message)
         std::printf("DVRMessageSend data size is too big max(%d) cur(%d)\n", q->maxSize, message->size);
         return 0;
     }
-    pthread_mutex_lock(&q->lock);
+    g_mutex_lock(&q->lock);
     auto* node = static_cast<Node*>(g_queue_pop_head(q->freeNodes));
     if (!node) {
-        pthread_mutex_unlock(&q->lock);
+        g_mutex_unlock(&q->lock);
         std::printf("DVRMessageSend msg queue full\n");
         return 0;
     }
@@ -125,7 +124,7 @@ int DVRMessageSend(DVR_MSG_HANDLE q, const DvrMsg* message)
     // The token is pushed under the lock so that tokens and pending nodes
     // stay in step for any receiver.
     g_async_queue_push(q->wake, q);
-    pthread_mutex_unlock(&q->lock);
+    g_mutex_unlock(&q->lock);
     return 1;
 }
 
@@ -153,10 +152,10 @@ int DVRMessageReceive(DVR_MSG_HANDLE q, DvrMsg* message, int timeoutMs)
                 static_cast<void*>(q));
         return 0;
     }
-    pthread_mutex_lock(&q->lock);
+    g_mutex_lock(&q->lock);
     auto* node = static_cast<Node*>(g_queue_pop_head(q->pending));
     if (!node) {
-        pthread_mutex_unlock(&q->lock);
+        g_mutex_unlock(&q->lock);
         return 0;
     }
     int result = 1;
@@ -176,7 +175,7 @@ int DVRMessageReceive(DVR_MSG_HANDLE q, DvrMsg* message, int timeoutMs)
         message->size = node->size;
     }
     g_queue_push_tail(q->freeNodes, node);
-    pthread_mutex_unlock(&q->lock);
+    g_mutex_unlock(&q->lock);
     return result;
 }
 
