@@ -253,9 +253,13 @@ DvrLoopResult OnPipSet(const DvrMsg* m)
 DvrLoopResult OnCfgUpdate(const DvrMsg* m)
 {
     char path[DVR_MSG_SIZE + 1];
+    // The payload need not carry its NUL; the path is bounded by the buffer.
     int size = m->size < DVR_MSG_SIZE ? m->size : DVR_MSG_SIZE;
-    std::memcpy(path, m->data, size > 0 ? size : 0);
-    path[size > 0 ? size : 0] = '\0';
+    if (size < 0 || !m->data)
+        size = 0;
+    if (size > 0)
+        std::memcpy(path, m->data, size);
+    path[size] = '\0';
     std::printf("DVR update configuration file(%s)\n", path);
     if (!parse_cfg(path))
         std::printf("DVR parse_cfg failed\n");

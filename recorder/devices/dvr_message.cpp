@@ -1,9 +1,10 @@
 // The internal message queue: a fixed pool of nodes and one data block, a
-// free list and a pending list under a lock, and a GLib asynchronous queue
+// free list and a pending list under a pthread lock, and a GLib asynchronous queue
 // that wakes the receiver once per message.
 #include "dvr_message.h"
 
 #include <glib.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ struct Node {
 }  // namespace
 
 struct DvrMessageQueue {
-    GMutex lock;
+    pthread_mutex_t lock;  // a pthread lock, so thread checkers see it
     GAsyncQueue* wake;   // one token (the queue itself) per pending message
     GQueue* freeNodes;
     GQueue* pending;
@@ -39,7 +40,7 @@ static void FreeQueue(DvrMessageQueue* q)
         g_queue_free(q->pending);
     g_free(q->block);
     g_free(q->nodes);
-    g_mutex_clear(&q->lock);
+    pthread_mutex_destroy(&q->lock);
     g_free(q);
 }
 
@@ -54,7 +55,11 @@ DVR_MSG_HANDLE DVRMessageCreate(int count, int size)
         std::printf("DVRMessageCreate malloc failed\n");
         return nullptr;
     }
-    g_mutex_init(&q->lock);
+    if (pthread_mutex_init(&q->lock, nullptr) != 0) {
+        std::printf("DVRMessageCreate mutex create failed\n");
+        g_free(q);
+        return nullptr;
+    }
     q->count = count;
     q->maxSize = size;
     q->wake = g_async_queue_new();
@@ -109,10 +114,10 @@ int DVRMessageSend(DVR_MSG_HANDLE q, const DvrMsg* message)
         std::printf("DVRMessageSend data size is too big max(%d) cur(%d)\n", q->maxSize, message->size);
         return 0;
     }
-    g_mutex_lock(&q->lock);
+    pthread_mutex_lock(&q->lock);
     auto* node = static_cast<Node*>(g_queue_pop_head(q->freeNodes));
     if (!node) {
-        g_mutex_unlock(&q->lock);
+        pthread_mutex_unlock(&q->lock);
         std::printf("DVRMessageSend msg queue full\n");
         return 0;
     }
@@ -124,7 +129,7 @@ int DVRMessageSend(DVR_MSG_HANDLE q, const DvrMsg* message)
     // The token is pushed under the lock so that tokens and pending nodes
     // stay in step for any receiver.
     g_async_queue_push(q->wake, q);
-    g_mutex_unlock(&q->lock);
+    pthread_mutex_unlock(&q->lock);
     return 1;
 }
 
@@ -152,10 +157,10 @@ int DVRMessageReceive(DVR_MSG_HANDLE q, DvrMsg* message, int timeoutMs)
                 static_cast<void*>(q));
         return 0;
     }
-    g_mutex_lock(&q->lock);
+    pthread_mutex_lock(&q->lock);
     auto* node = static_cast<Node*>(g_queue_pop_head(q->pending));
     if (!node) {
-        g_mutex_unlock(&q->lock);
+        pthread_mutex_unlock(&q->lock);
         return 0;
     }
     int result = 1;
@@ -175,7 +180,7 @@ int DVRMessageReceive(DVR_MSG_HANDLE q, DvrMsg* message, int timeoutMs)
         message->size = node->size;
     }
     g_queue_push_tail(q->freeNodes, node);
-    g_mutex_unlock(&q->lock);
+    pthread_mutex_unlock(&q->lock);
     return result;
 }
 

@@ -114,7 +114,8 @@ protected:
         standin::ClearCalls();
         brun = 1;
         std::memset(m_buffer, 0, sizeof m_buffer);
-        std::memcpy(m_buffer, row.payload.data(), row.payload.size());
+        if (!row.payload.empty())
+            std::memcpy(m_buffer, row.payload.data(), row.payload.size());
         DvrMsg message{row.id, m_buffer, static_cast<std::int32_t>(row.payload.size())};
         testing::internal::CaptureStdout();
         DvrLoopResult result = DvrLoopHandleMessage(&message);
