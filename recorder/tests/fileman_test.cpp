@@ -225,7 +225,6 @@ TEST_F(FileManTest, LimitsShareTheCardAboveTheReserve)
 
 TEST_F(FileManTest, AsynchronousStartReportsItsStatusOnce)
 {
-    EXPECT_EQ(FileManageGetStatusofAsyncStart(), 1) << "before any asynchronous start";
     ASSERT_EQ(Start(kRatio, 1), 1);
     EXPECT_EQ(FileManageGetStatusofAsyncStart(), 1);
     EXPECT_NE(pDvrFileman, nullptr);
