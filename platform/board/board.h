@@ -58,3 +58,9 @@ time_t board_time();
 int board_gettimeofday(struct timeval* now);
 // Sets the system clock (the recorder's "set the system time").
 int board_settimeofday(const struct timeval* now);
+
+// IPv4 address (dotted text) of the peer at the other end of the board's
+// link, which takes the sub-recording transfer on TCP port 2222. On the
+// board a fixed private address; on the simulated board a loopback address
+// of the board's own (127.x.y.z from its id), so two boards never meet.
+const char* board_link_peer_address();

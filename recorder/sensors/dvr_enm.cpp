@@ -21,3 +21,23 @@ void EnmExit()
     standin::Call("EnmExit", 0);
 }
 
+
+void EnmAddEvt(const char* path)
+{
+    standin::Call("EnmAddEvt", 0, "%s", path ? path : "(null)");
+}
+
+void EnmAddMot(const char* path)
+{
+    standin::Call("EnmAddMot", 0, "%s", path ? path : "(null)");
+}
+
+void EnmDelEvt(const char* path)
+{
+    standin::Call("EnmDelEvt", 0, "%s", path ? path : "(null)");
+}
+
+void EnmDelMot(const char* path)
+{
+    standin::Call("EnmDelMot", 0, "%s", path ? path : "(null)");
+}

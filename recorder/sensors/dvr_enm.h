@@ -8,3 +8,8 @@
 int EnmInit();
 void EnmClear();
 void EnmExit();
+// Paths of event and parking files named or recycled in parking mode.
+void EnmAddEvt(const char* path);
+void EnmAddMot(const char* path);
+void EnmDelEvt(const char* path);
+void EnmDelMot(const char* path);

@@ -1,5 +1,6 @@
 // The zvdvr program as a whole, in a temporary board root: start-up
 // failures, the UI setting without a card, the run time, and SIGTERM.
+#include "board.h"
 #include "hvbbsetup.h"
 #include "temp_board.h"
 #include "zvbb_msg.h"
@@ -104,7 +105,8 @@ protected:
         zvtest::WriteFile(m_root.host(std::string("/usr/") + file),
             zvtest::ReadFile(std::string(ZVDVR_RES_DIR) + "/" + file));
     }
-    void InsertCard() { zvtest::WriteFile(m_root.host("/etc/mtab"), "/dev/mmcblk0p1 /mnt/mmc vfat rw 0 0\n"); }
+    // Mounts the board's card: the mount table lists it and it reports FAT.
+    void InsertCard() { ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0); }
     // The reports the recorder left on the UI channel, in order.
     std::vector<std::int32_t> UiReports()
     {
@@ -198,8 +200,8 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     std::string out = zvdvr.output();
     EXPECT_TRUE(NormalExit(status)) << out;
     EXPECT_TRUE(Has(out, "zvdvr run time (1) : for debugging ( auto stop at time )\n"));
-    const char* inOrder[] = {"stand-in DVRPCMPlayer_Play 4 0 1", "FileManageStart /mnt/mmc 60/25/15 ch=2 /mnt/mmc/BACKUP 52428800 30 async=1",
-        "proc FileManageStart check time", "proc DvrCreate check time", "DvrSetParam rec=1", "DvrStart(Call)",
+    const char* inOrder[] = {"stand-in DVRPCMPlayer_Play 4 0 1", "/mnt/mmc/NORMAL created\n",
+        "proc FileManageStart check time", "proc DvrCreate check time", "DvrSetParam rec=1", "fileman async start status (1)\n", "DvrStart(Call)",
         "proc DvrStart check time", "BboxAppModeControl 2 ", "DVRModeLED 0", "DVRIPCStart",
         "LogPut Recording Start", "DVRIPCToUISend 0x1101", "proc BboxAppAgingCommanderStart check time",
         "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop 2147483647", "proc DvrStop check time",

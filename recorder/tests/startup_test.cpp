@@ -1,7 +1,9 @@
 // The start-up's fatal and return rules: each case runs the daemon's core in
 // a child process with one stand-in made to fail, and reads what it printed.
+#include "board.h"
 #include "dvr_main.h"
 #include "hvbbsetup.h"
+#include "sim_state.h"
 #include "standin.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
@@ -116,8 +118,16 @@ TEST(StartUp, FatalAndReturnRules)
         for (const char* file : {"dvr_fhdvga2ch_lcd_qth8200m.cfg", "dvr_fhdvga2ch_lcd_standalone.cfg"})
             zvtest::WriteFile(root.host(std::string("/usr/") + file),
                 zvtest::ReadFile(std::string(ZVDVR_RES_DIR) + "/" + file));
-        if (c.card)
+        // The storage manager is real: its failures come from the card. A
+        // card listed as mounted but not the board's FAT card fails the start;
+        // one below the storage reserve fails the initialisation.
+        if (c.card && c.results.count("FileManageStart")) {
             zvtest::WriteFile(root.host("/etc/mtab"), "/dev/mmcblk0p1 /mnt/mmc vfat rw 0 0\n");
+        } else if (c.card) {
+            if (c.results.count("FileManageGetStatusofAsyncStart"))
+                SimCardSetCapacity(100ull << 20);
+            ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
+        }
         std::string out = RunCore(root, c);
         std::size_t at = 0;
         for (const std::string& text : c.inOrder) {
