@@ -1,24 +1,35 @@
-// STAND-INS of the board's system actions (see app_system.h).
+// The recorder's system actions, carried out by the board layer.
 #include "app_system.h"
 
-#include "standin.h"
+#include "board.h"
+#include "zv_trace.h"
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 void DvrSystemSync()
 {
-    standin::Call("sync", 0);
+    ZV_TRACE(ZV_TRACE_INFO, "sync");
+    board_sync();
 }
 
 void DvrSystemUnmountCard()
 {
-    standin::Call("umount2", 0, "/mnt/mmc MNT_DETACH");
+    int result = board_umount2("/mnt/mmc", MNT_DETACH);
+    ZV_TRACE(ZV_TRACE_INFO, "umount2 /mnt/mmc MNT_DETACH -> %d%s%s", result, result ? " " : "",
+        result ? std::strerror(errno) : "");
 }
 
 void DvrSystemReboot()
 {
-    standin::Call("reboot", 0);
+    ZV_TRACE(ZV_TRACE_INFO, "reboot");
+    board_reboot();
 }
 
 void DvrSystemHalt()
 {
-    standin::Call("halt", 0);
+    ZV_TRACE(ZV_TRACE_INFO, "halt");
+    board_halt();
 }

@@ -1,13 +1,11 @@
 // System actions of the recorder's shutdown: flush, unmount the card,
-// reboot or halt the board.
-//
-// STAND-INS until the board layer's system actions (board.h: board_sync,
-// board_umount2, board_reboot, board_halt) can be linked: each call notes
-// itself (standin.h) and does nothing, so a PC is never rebooted.
-// Thread contract: main thread.
+// reboot or halt the board, through the board layer (on a PC the simulated
+// board restarts or switches off; the host is never touched).
+// Each action writes one trace line naming it, so a run shows its shutdown.
+// Thread contract: main thread (reboot also from the signal helper thread).
 #pragma once
 
 void DvrSystemSync();
 void DvrSystemUnmountCard();  // "/mnt/mmc", detached
-void DvrSystemReboot();       // runs "reboot"
-void DvrSystemHalt();         // runs "halt"
+void DvrSystemReboot();       // the board restarts
+void DvrSystemHalt();         // the board switches off

@@ -233,7 +233,7 @@ TEST_F(ProcessTest, TerminateSignalEndsTheLoopInOrderAndASecondOneIsIgnored)
     for (const char* text : {"received Terminate signal (15)\n", "DVR received signal.. will be destroy\n",
              "LogPut Recording Error", "gpio_set_value 156 1", "DVRIPCStop", "proc DvrStop check time",
              "proc Sync check time", "DvrDisplayDeInit", "umount2 /mnt/mmc", "gpio_set_value 157 0",
-             "DVRPCMPlayer_Play 20 1 1", "McuCpuReset", "stand-in reboot", "DVRPCMPlayer_Close"}) {
+             "DVRPCMPlayer_Play 20 1 1", "McuCpuReset", "DvrSystemReboot: reboot", "DVRPCMPlayer_Close"}) {
         std::size_t found = out.find(text, at);
         ASSERT_NE(found, std::string::npos) << "\"" << text << "\" missing or out of order in:\n" << out;
         at = found;

@@ -76,7 +76,7 @@ TEST(StartUp, FatalAndReturnRules)
         {"storage failure in the stand-alone setting goes on without storage", true, true,
             {{"FileManageStart", 0}},
             {"File manager start failed", "DVRPCMPlayer_Play 15 0 1", "BboxAppModeControl 2048", "DvrSetParam rec=0",
-                "BboxAppModeControl 4096", "ZVDVR Auto Timeout. Exit", shutdown, "stand-in reboot"},
+                "BboxAppModeControl 4096", "ZVDVR Auto Timeout. Exit", shutdown, "DvrSystemReboot: reboot"},
             {"FileManageGetStatusofAsyncStart"}, "Auto Timeout!"},
         {"late storage failure in the UI setting", false, true, {{"FileManageGetStatusofAsyncStart", 0}},
             {"DVR FileManager Start failed, will be destroy\n\r\n", "DVRPCMPlayer_Play 15 0 1", shutdown},
@@ -105,11 +105,11 @@ TEST(StartUp, FatalAndReturnRules)
             {"dvr IPC start failed, will be destroy this program\n\r\n", shutdown}, {"ZVDVR Auto Timeout"},
             "DVRIPCStart() error!"},
         {"display failure in the stand-alone setting", true, false, {{"DvrDisplayInit", 0}},
-            {"Display init failed!\n", shutdown, "stand-in reboot"}, {"BboxAppUpgrade"}, "DvrDisplayInit() error!"},
+            {"Display init failed!\n", shutdown, "DvrSystemReboot: reboot"}, {"BboxAppUpgrade"}, "DvrDisplayInit() error!"},
         {"LCD failure in the stand-alone setting", true, false, {{"DvrDisplayLCDOn", 0}},
             {"LCD on failed, will be destroy\n", shutdown}, {"DvrDisplayOSDInit"}, "DvrDisplayLCDOn() error!"},
         {"an installed upgrade restarts the board", true, true, {{"BboxAppUpgrade", 1}},
-            {"BboxAppUpgrade", shutdown, "McuCpuReset", "stand-in reboot"}, {"BboxAppSensorSet", "will be destroy"},
+            {"BboxAppUpgrade", shutdown, "McuCpuReset", "DvrSystemReboot: reboot"}, {"BboxAppSensorSet", "will be destroy"},
             "BboxAppUpgrade() error!"},
     };
     for (const StartCase& c : cases) {
@@ -170,13 +170,14 @@ TEST(Shutdown, PowerDownCodeHaltsThroughTheMcu)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     std::size_t at = 0;
     for (const char* text : {"gpio_set_value 156 1", "LogStop", "LogExit", "umount2 /mnt/mmc",
-             "gpio_set_value 157 0", "McuPowerDown 2", "stand-in halt", "McuExit", "gpio_free 198", "gpio_term"}) {
+             "gpio_set_value 157 0", "McuPowerDown 2", "DvrSystemHalt: halt", "McuExit", "gpio_free 198", "gpio_term"}) {
         std::size_t found = out.find(text, at);
         ASSERT_NE(found, std::string::npos) << "\"" << text << "\" missing or out of order in:\n" << out;
         at = found;
     }
     EXPECT_EQ(out.find("reboot"), std::string::npos);
     EXPECT_EQ(out.find("DVRPCMPlayer_Play 20"), std::string::npos);
+    EXPECT_EQ(SimTakePowerRequest(), SimPowerHalt) << "the board was asked to switch off";
     SetupRemoveShared();
     ZVBBIpcRemoveAll();
 }
