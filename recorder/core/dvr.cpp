@@ -19,7 +19,7 @@ int DvrSetDisp(DVR_HANDLE dvr, DvrDisplayParam*)
 
 int DvrSetParam(DVR_HANDLE dvr, DvrRecParam* rec, DvrMediaParam*)
 {
-    return dvr ? static_cast<int>(standin::Call("DvrSetParam", 1, "rec=%d", rec ? rec->infRecAtStart : -1)) : 0;
+    return dvr ? static_cast<int>(standin::Call("DvrSetParam", 1, "rec=%d", rec ? rec->startWrite : -1)) : 0;
 }
 
 int DvrStart(DVR_HANDLE dvr)

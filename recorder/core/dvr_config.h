@@ -6,6 +6,8 @@
 // configuration values that do not change after start-up.
 #pragma once
 
+#include "zvdvr.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -94,111 +96,17 @@ int parse_cfg(const char* path);
 // characters, 4 a character that is not a hexadecimal digit.
 int xtoi(const char* text, unsigned int* out);
 
-// ---- Parameter records handed to the recording engine (little-endian) ----
+// ---- Parameter records handed to the recording engine ----
+// The records are the engine's own (zvdvr.h); these names are the
+// recorder's for them.
+using DvrDisplayWindow = ZVDVR_DISPLAY_WINDOW;
+using DvrDisplayParam = ZVDVR_DISPLAY_PARAM;
+using DvrRecParam = ZVDVR_REC_PARAM;
+using DvrChannelParam = ZVDVR_CHANNEL_PARAM;
+using DvrSubStreamParam = ZVDVR_SUBSTREAM_PARAM;
+using DvrMediaParam = ZVDVR_MEDIA_PARAM;
 
-struct DvrDisplayWindow {      // 76 bytes
-    std::int32_t layer;        // 1 top, 0 bottom
-    std::int32_t x;
-    std::int32_t y;
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t on;
-    char device[52];           // frame buffer, NUL-terminated
-};
-
-struct DvrDisplayParam {       // 308 bytes: ZVDVR_SetDisplayParam
-    DvrDisplayWindow window[DVR_CFG_CHANNELS];
-    std::int32_t reserved;     // always 0
-};
-
-enum { DVR_INTEGRITY_KEY_MAX = 50 };
-
-struct DvrRecParam {           // 276 bytes: first record of ZVDVR_SetParam
-    std::int32_t fileFormat;          // 0
-    std::int32_t infRecAtStart;       // recstart; 0 in preview-only mode
-    std::int32_t const8;              // 1
-    std::int32_t jpegCap[2];          // 12, 16
-    std::int32_t zero20[2];           // 20, 24
-    std::int32_t jpegOnEvent;         // 28
-    std::int32_t infSec;              // 32
-    std::int32_t evtPrvSec;           // 36
-    std::int32_t evtSec;              // 40
-    std::int32_t evtMaxSec;           // 44
-    std::int32_t parkSec;             // 48
-    std::int32_t parkMaxSec;          // 52
-    std::int32_t marginBufSec;        // 56
-    std::int32_t motionEnable;        // 60
-    std::int32_t motionChannel[4];    // 64..76
-    std::int32_t sensitivity[4];      // 80..92
-    std::int32_t threshold[4];        // 96..108
-    std::int32_t resizeRatio[4];      // 112..124
-    std::int32_t const128[4];         // 128..140: 3 each
-    std::int32_t extProc;             // 144
-    std::int32_t extProcAreaUsed;     // 148
-    std::int32_t extProcArea[4];      // 152..164
-    std::int32_t const168[2];         // 320, 240
-    std::int32_t const176;            // 50
-    std::int32_t audioExtProc;        // 180
-    std::int32_t directWrite;         // 184
-    std::int32_t allTimeRec;          // 188
-    std::int32_t backupWrite;         // 192
-    std::int32_t backupPrvSec;        // 196
-    std::int32_t backupSec;           // 200
-    std::int32_t const204;            // 1
-    std::int32_t integrity;           // 208
-    unsigned char key[DVR_INTEGRITY_KEY_MAX];  // 212
-    unsigned char pad262[2];
-    std::int32_t keyLength;           // 264
-    std::int32_t ldwsEnable;          // 268
-    std::int32_t subRec;              // 272
-};
-
-struct DvrChannelParam {       // 140 bytes
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t bitrate;
-    std::int32_t qp;
-    std::int32_t fps;
-    std::int32_t intra;
-    std::int32_t zero;
-    char device[50];           // capture device
-    char uvcPreviewDevice[50]; // USB preview device
-    std::int32_t rotation;     // 0 or 180
-    std::int32_t mirror;       // 0 or 1
-    std::int32_t uvc;          // USB camera
-};
-
-struct DvrSubStreamParam {     // 36 bytes
-    std::int32_t width, height, bitrate, qp, fps, intra;
-    std::int32_t zero[3];
-};
-
-struct DvrMediaParam {         // 1036 bytes: second record of ZVDVR_SetParam
-    std::int32_t channels;            // 0
-    std::int32_t audioOn;             // 4
-    std::int32_t const8;              // 8: 1
-    DvrChannelParam channel[4];       // 12 + 140 k
-    std::int32_t audioSampleRate;     // 572
-    std::int32_t audioChannels;       // 576
-    std::int32_t audioBits;           // 580
-    std::int32_t audioBitrate;        // 584
-    std::int32_t audioCodec;          // 588
-    unsigned char reserved592[268];
-    std::int32_t const860;            // 50
-    std::int32_t const864;            // 409600
-    unsigned char reserved868[24];
-    DvrSubStreamParam subStream[2];   // 892, 928
-    unsigned char reserved964[72];
-};
-
-static_assert(sizeof(DvrDisplayWindow) == 76 && sizeof(DvrDisplayParam) == 308, "display record");
-static_assert(sizeof(DvrRecParam) == 276 && offsetof(DvrRecParam, key) == 212
-        && offsetof(DvrRecParam, keyLength) == 264 && offsetof(DvrRecParam, subRec) == 272,
-    "recording record");
-static_assert(sizeof(DvrChannelParam) == 140 && sizeof(DvrSubStreamParam) == 36, "channel blocks");
-static_assert(sizeof(DvrMediaParam) == 1036 && offsetof(DvrMediaParam, audioSampleRate) == 572
-        && offsetof(DvrMediaParam, const860) == 860 && offsetof(DvrMediaParam, subStream) == 892,
-    "media record");
+enum { DVR_INTEGRITY_KEY_MAX = sizeof(ZVDVR_REC_PARAM::key) };
 
 // Fill a zeroed record from the configuration (and, for the media record,
 // the settings record: front camera size, bit rate, rotation, mirror).

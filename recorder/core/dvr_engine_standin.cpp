@@ -8,7 +8,7 @@ int ZVDVR_SetLinkToStreaming(void*, int useStream)
     return static_cast<int>(standin::Call("ZVDVR_SetLinkToStreaming", 1, "%d", useStream));
 }
 
-int ZVDVR_SetDisplayParam(void*, DvrDisplayParam* d)
+int ZVDVR_SetDisplayParam(ZVDVR_HANDLE, const ZVDVR_DISPLAY_PARAM* d)
 {
     if (!d)
         return static_cast<int>(standin::Call("ZVDVR_SetDisplayParam", 1));

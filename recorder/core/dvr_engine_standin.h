@@ -6,12 +6,4 @@
 // Thread contract: main thread, except the streaming calls of the IPC task.
 #pragma once
 
-#include "dvr_config.h"
-
-int ZVDVR_SetLinkToStreaming(void* handle, int useStream);
-int ZVDVR_SetDisplayParam(void* handle, DvrDisplayParam* display);
-int ZVDVR_SetFpsPreviewToStreaming(int fps);
-int ZVDVR_SetAudioExtTrans(void* handle, int on);
-int ZVDVR_StartUserRec(void* handle, int ms);
-int ZVDVR_StopUserRec(void* handle);
-int ZVDVR_EnableMD(void* handle, int channel, int on);
+#include "zvdvr.h"

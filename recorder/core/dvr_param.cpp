@@ -37,28 +37,28 @@ void dvr_rec_param_init(DvrRecParam* r)
     r->fileFormat = DVR_FILE_FORMAT;
     if (g_prev_start) {
         OEM_APP_Printf("evt mode %s", __func__);
-        r->infRecAtStart = 0;
+        r->startWrite = 0;
     } else {
         OEM_APP_Printf("inf mode %s", __func__);
-        r->infRecAtStart = c.recStart;
+        r->startWrite = c.recStart;
     }
     r->const8 = 1;
-    r->jpegCap[0] = c.jpegCap[0];
-    r->jpegCap[1] = c.jpegCap[1];
+    r->jpegCapture[0] = c.jpegCap[0];
+    r->jpegCapture[1] = c.jpegCap[1];
     r->jpegOnEvent = DVR_JPEG_ON_EVENT;
-    r->infSec = c.infSec;
-    r->evtPrvSec = c.evtPrvSec;
-    r->evtSec = c.evtSec;
-    r->evtMaxSec = DVR_EVENT_MAX_MS;
-    r->parkSec = DVR_PARK_REC_MS;
-    r->parkMaxSec = DVR_PARK_MAX_MS;
-    r->marginBufSec = c.marginBufSec;
-    r->motionEnable = c.motionEnable;
+    r->infRecMs = c.infSec;
+    r->evtPreMs = c.evtPrvSec;
+    r->evtRecMs = c.evtSec;
+    r->evtMaxMs = DVR_EVENT_MAX_MS;
+    r->parkRecMs = DVR_PARK_REC_MS;
+    r->parkMaxMs = DVR_PARK_MAX_MS;
+    r->marginBufMs = c.marginBufSec;
+    r->motionDetect = c.motionEnable;
     for (int i = 0; i < 4; ++i) {
         r->motionChannel[i] = c.videoUvc[i] ? 0 : 1;
-        r->sensitivity[i] = c.sensitivity;
-        r->threshold[i] = c.threshold;
-        r->resizeRatio[i] = c.resizeRatio;
+        r->motionSensitivity[i] = c.sensitivity;
+        r->motionThreshold[i] = c.threshold;
+        r->motionResizeRatio[i] = c.resizeRatio;
         r->const128[i] = 3;
     }
     r->extProc = c.extProc;
@@ -76,8 +76,8 @@ void dvr_rec_param_init(DvrRecParam* r)
     r->directWrite = c.directWrite;
     r->allTimeRec = c.allTimeRec;
     r->backupWrite = c.backupWrite;
-    r->backupPrvSec = c.backupPrvSec;
-    r->backupSec = c.backupSec;
+    r->backupPreMs = c.backupPrvSec;
+    r->backupRecMs = c.backupSec;
     r->const204 = 1;
     r->integrity = c.integrity;
     r->keyLength = 0;
@@ -97,7 +97,7 @@ void dvr_rec_param_init(DvrRecParam* r)
             }
         }
     }
-    r->ldwsEnable = c.ldwsEnable;
+    r->ldws = c.ldwsEnable;
     r->subRec = c.subRec;
 }
 
@@ -112,7 +112,7 @@ void FillChannel(DvrChannelParam& ch, int i, int rotate, int mirror)
     ch.qp = c.videoQp[i];
     ch.fps = c.videoFps[i];
     ch.intra = c.videoIntra[i];
-    ch.zero = 0;
+    ch.zero24 = 0;
     std::snprintf(ch.device, sizeof ch.device, "%s", c.cameraDevice[i]);
     std::snprintf(ch.uvcPreviewDevice, sizeof ch.uvcPreviewDevice, "%s", c.uvcPreviewDevice[i]);
     ch.rotation = rotate ? 180 : 0;
@@ -171,7 +171,7 @@ void dvr_media_param_init(DvrMediaParam* m)
     m->const860 = 50;
     m->const864 = 409600;
     if (c.subRec) {
-        for (DvrSubStreamParam& s : m->subStream) {
+        for (DvrSubStreamParam& s : m->sub) {
             s.width = 320;
             s.height = 240;
             s.bitrate = 393216;

@@ -291,7 +291,7 @@ Start StartServices(bool standAlone)
     }
     CheckTime("DvrStart");
     BBoxAppSetMsgReady(1);
-    bool recording = g_RecParam.infRecAtStart == 1 && !g_prev_start;
+    bool recording = g_RecParam.startWrite == 1 && !g_prev_start;
     if (recording) {
         BboxAppModeControl(2);
         g_pBbAppInst->dvrMode = 1;
