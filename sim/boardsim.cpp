@@ -8,6 +8,7 @@
 #include "board_root.h"
 #include "control.h"
 #include "install.h"
+#include "link_peer.h"
 #include "registry.h"
 #include "scenario.h"
 #include "sim_camera.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
     SimRegistryImpl registry;
     RegisterGpsReceiver(registry);
     RegisterBoardWatch(registry);
+    RegisterLinkPeer(registry);
     auto power = std::make_unique<BoardPower>(BoardPowerOptions {options.startup, options.standalone});
     BoardPower* powerControl = power.get();
     RegisterWorldCommands(registry, powerControl);

@@ -1,9 +1,13 @@
 // boardsim as a whole: a board root, a start-up program, a scenario.
+#include "board.h"
 #include "control.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -151,6 +155,41 @@ TEST_F(Boardsim, BoardctlReportsErrorsAndAMissingSimulator)
     EXPECT_EQ(boardctl({"acc", "sideways"}), 1);
     EXPECT_EQ(boardctl({"warp", "9"}), 1);
     EXPECT_EQ(boardctl({}), 2);
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
+}
+
+TEST_F(Boardsim, KeepsWhatTheBoardSendsToItsHostAndListsIt)
+{
+    pid_t simulator = StartBoardsim({"boardsim", "--root", m_root.path(), "/usr/bin/none"});
+    ASSERT_NE(Ask(m_root.path(), "state"), "(no answer)");
+    // The link peer listens at the board's own loopback address, once its
+    // service has started.
+    std::string transfer = "/mnt/mmc/subrec/20140307_081500.avi";
+    transfer.resize(256, '\0');
+    transfer += "sub-recording";
+    sockaddr_in host {};
+    host.sin_family = AF_INET;
+    host.sin_port = htons(2222);
+    ASSERT_EQ(inet_pton(AF_INET, board_link_peer_address(), &host.sin_addr), 1);
+    bool sent = false;
+    for (int i = 0; i < 100 && !sent; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(s, reinterpret_cast<sockaddr*>(&host), sizeof host) == 0)
+            sent = send(s, transfer.data(), transfer.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(transfer.size());
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(s);
+    }
+    EXPECT_TRUE(sent);
+    std::string listed;
+    for (int i = 0; i < 100 && listed.empty(); ++i) {
+        listed = Ask(m_root.path(), "link");
+        if (listed.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(listed, "20140307_081500.avi 13 complete\n");
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/.sim/link/received/20140307_081500.avi")), "sub-recording");
     kill(simulator, SIGTERM);
     waitpid(simulator, nullptr, 0);
 }
