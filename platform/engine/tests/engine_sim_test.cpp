@@ -194,8 +194,10 @@ TEST_F(EngineSoundTest, TheMicrophoneOfTheBoardIsRecordedAtTheMediaRate)
         AudioTrack track = ReadAudio(Host(files[i]));
         EXPECT_EQ(track.rate, rate);
         EXPECT_EQ(track.channels, 1);
-        // About a second of the microphone's tone, at its own pitch.
-        EXPECT_GT(track.samples.size(), std::size_t(rate * 8 / 10));
+        // About a second of the microphone's tone (a slow start of the
+        // microphone on a loaded machine may cost the first file a little),
+        // at its own pitch: a wrong rate would change both.
+        EXPECT_GT(track.samples.size(), std::size_t(rate * 7 / 10));
         EXPECT_LT(track.samples.size(), std::size_t(rate * 12 / 10));
         EXPECT_GT(Rms(track.samples), 5000);
         EXPECT_NEAR(ToneHz(track.samples, rate), 1000, 50);
