@@ -7,6 +7,8 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <ctime>
+
 namespace zvdvr {
 
 AudioCapture::~AudioCapture() { stop(); }
@@ -15,6 +17,8 @@ bool AudioCapture::start(const std::string& source, int rate, int channels, Sink
 {
     EnsureGstInit();
     m_channels = channels > 0 ? channels : 1;
+    m_rate = rate > 0 ? rate : 1;
+    m_rebased = false;
     m_out = std::move(sink);
     std::string desc = (source.empty() ? std::string("alsasrc device=default") : source) +
         Format(" ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=%d,channels=%d ! "
@@ -52,6 +56,7 @@ bool AudioCapture::start(const std::string& source, int rate, int channels, Sink
             guint64 running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
             packet->timeNs = std::int64_t(gst_element_get_base_time(self->m_pipeline) + running);
             packet->samples = std::int64_t(map.size / (2 * self->m_channels));
+            self->keepOnMonotonicClock(*packet);
             packet->bytes.assign(map.data, map.data + map.size);
             gst_buffer_unmap(buffer, &map);
             if (self->m_out)
@@ -72,6 +77,24 @@ bool AudioCapture::start(const std::string& source, int rate, int channels, Sink
         return false;
     }
     return true;
+}
+
+// A sound driver whose time stamps run on another clock (alsasrc trusts
+// the driver's stamps on a monotonic pipeline) would put the sound seconds
+// or years away from the frames. Such buffers are stamped on arrival.
+void AudioCapture::keepOnMonotonicClock(Packet& packet)
+{
+    constexpr std::int64_t kMaxSkewNs = 2000000000LL;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::int64_t nowNs = std::int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    if (packet.timeNs > nowNs - kMaxSkewNs && packet.timeNs < nowNs + kMaxSkewNs)
+        return;
+    if (!m_rebased)
+        ZV_TRACE(ZV_TRACE_ERROR, "sound time stamps are %lld ms off the camera clock; stamping on arrival\n",
+            static_cast<long long>((packet.timeNs - nowNs) / 1000000));
+    m_rebased = true;
+    packet.timeNs = nowNs - packet.samples * 1000000000LL / m_rate;
 }
 
 void AudioCapture::stop()

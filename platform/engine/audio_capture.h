@@ -22,9 +22,13 @@ public:
     void stop();
 
 private:
+    void keepOnMonotonicClock(Packet& packet);
+
     GstElement* m_pipeline = nullptr;
     GstElement* m_sink = nullptr;
     int m_channels = 1;
+    int m_rate = 1;
+    bool m_rebased = false;  // streaming thread only: the clock mismatch was traced
     Sink m_out;
 };
 

@@ -270,6 +270,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC(zvsim)
     p->io.poll_fd = p->timer;
     p->io.poll_events = POLLIN;
     p->io.mmap_rw = 0;
+    // Status time stamps on CLOCK_MONOTONIC, as the board's driver gives
+    // them: GStreamer's alsasrc stamps its buffers with them when the
+    // pipeline runs on the monotonic clock (the recorder's does).
+    p->io.flags = SND_PCM_IOPLUG_FLAG_MONOTONIC;
     p->io.callback = &kCallbacks;
     p->io.private_data = p;
     int err = snd_pcm_ioplug_create(&p->io, name, stream, mode);
