@@ -9,6 +9,7 @@
 #include "packet.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 typedef struct _GstElement GstElement;
@@ -47,7 +48,8 @@ private:
     void forceKeyAt(std::int64_t runningNs);
     GstElement* m_pipeline = nullptr;
     GstElement* m_src = nullptr;
-    GstElement* m_sink = nullptr;
+    GstElement* m_sink = nullptr;   // written under m_sinkMutex: key requests come from other threads
+    std::mutex m_sinkMutex;
     VideoEncoderConfig m_config;
     std::int64_t m_epochNs = 0;
     std::int64_t m_lastPts = -1;
