@@ -116,6 +116,11 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
         ASSERT_EQ(info.streams.size(), 2u);
         for (int t = 0; t < 2; ++t) {
             EXPECT_TRUE(info.streams[t].firstIsKey) << path;
+            // A second of frames in each whole file, however far the
+            // producer ran ahead of the writer.
+            if (path != done.back()) {
+                EXPECT_EQ(info.streams[t].tags.size(), 15u) << path << " track " << t;
+            }
             frames[t].insert(frames[t].end(), info.streams[t].tags.begin(), info.streams[t].tags.end());
         }
         records += info.dataRecords.size();
