@@ -2,6 +2,7 @@
 #include "cut_clock.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zvdvr {
 
@@ -14,6 +15,17 @@ void CutClock::reset(std::int64_t periodNs, std::int64_t slackNs)
     m_waitFirst = false;
     m_base = m_stop = kNone;
     m_latestFrame = 0;
+    m_keys.clear();
+}
+
+void CutClock::keyAt(std::int64_t timeNs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Times long past have been seen by every encoder.
+    constexpr std::int64_t kForgetNs = 10000000000LL;
+    while (!m_keys.empty() && *m_keys.begin() < m_latestFrame - kForgetNs)
+        m_keys.erase(m_keys.begin());
+    m_keys.insert(timeNs);
 }
 
 bool CutClock::start(std::int64_t nowNs)
@@ -60,6 +72,9 @@ std::int64_t CutClock::cutBefore(std::int64_t timeNs) const
     }
     if (!m_on && m_stop != kNone && t >= m_stop)
         cut = std::max(cut, m_stop);
+    auto key = m_keys.upper_bound(t);
+    if (key != m_keys.begin())
+        cut = std::max(cut, *std::prev(key));
     return cut;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <set>
 
 namespace zvdvr {
 
@@ -28,9 +29,14 @@ public:
     bool start(std::int64_t nowNs);
     // The last cut at `nowNs`; none after it.
     void stop(std::int64_t nowNs);
+    // One more key frame at `timeNs` (the end of an event, parking or manual
+    // file), asked for by the calling thread at once rather than by the
+    // writer when it gets to the command.
+    void keyAt(std::int64_t timeNs);
     // A frame captured at `timeNs` (the first one fixes a waiting base).
     void noteFrame(std::int64_t timeNs);
-    // The latest cut at or before `timeNs + slack`, kNone when there is none.
+    // The latest cut or key time at or before `timeNs + slack`, kNone when
+    // there is none.
     std::int64_t cutBefore(std::int64_t timeNs) const;
     std::int64_t base() const;
     std::int64_t slack() const;
@@ -46,6 +52,7 @@ private:
     std::int64_t m_base = kNone;
     std::int64_t m_stop = kNone;        // last cut after the clock was stopped
     std::int64_t m_latestFrame = 0;
+    std::set<std::int64_t> m_keys;      // from keyAt()
 };
 
 }  // namespace zvdvr

@@ -184,6 +184,9 @@ void RecWriter::stopInf(std::int64_t nowNs)
 
 void RecWriter::event(std::int64_t nowNs)
 {
+    m_cuts.keyAt(nowNs + m_config.evtRecNs);
+    if (m_config.backup)
+        m_cuts.keyAt(nowNs + m_config.backupRecNs);
     post(Item{nullptr, [=] {
                   extendOrOpen(kEvt, nowNs - m_config.evtPreNs, nowNs + m_config.evtRecNs, m_config.evtMaxNs, true);
                   if (m_config.backup)
@@ -202,17 +205,20 @@ void RecWriter::startPark(std::int64_t nowNs)
 
 void RecWriter::stopPark(std::int64_t nowNs)
 {
+    m_cuts.keyAt(nowNs);
     post(Item{nullptr, [=] { endAt(kPrk, nowNs); }});
 }
 
 void RecWriter::startUser(std::int64_t nowNs, int ms)
 {
     std::int64_t length = std::int64_t(std::max(ms, 0)) * 1000000LL;
+    m_cuts.keyAt(nowNs + length);
     post(Item{nullptr, [=] { extendOrOpen(kUsr, nowNs, nowNs + length, kNever, true); }});
 }
 
 void RecWriter::stopUser(std::int64_t nowNs)
 {
+    m_cuts.keyAt(nowNs);
     post(Item{nullptr, [=] { endAt(kUsr, nowNs); }});
 }
 

@@ -201,4 +201,9 @@ TEST(CutClock, CutsFollowFrameTimesFromTheFirstFrameUntilStopped)
     EXPECT_EQ(clock.cutBefore(again + kSec / 2), again);
     EXPECT_EQ(clock.cutBefore(again + kSec), again + kSec);
     EXPECT_EQ(clock.latestFrame(), t0);
+    // A single key time (the end of an event) between two cuts.
+    clock.keyAt(again + kSec + kSec / 4);
+    EXPECT_EQ(clock.cutBefore(again + kSec + kSec / 4 - kSlack - 1), again + kSec);
+    EXPECT_EQ(clock.cutBefore(again + kSec + kSec / 4), again + kSec + kSec / 4);
+    EXPECT_EQ(clock.cutBefore(again + 2 * kSec), again + 2 * kSec);
 }
