@@ -179,7 +179,7 @@ bool Engine::record()
         ec.rotation = ch.param.rotation;
         ec.mirror = ch.param.mirror != 0;
         auto sink = [this](PacketPtr p) { m_writer.pushPacket(std::move(p)); };
-        ok = ch.encoder.start(ec, m_epochNs, sink);
+        ok = ch.encoder.start(ec, m_epochNs, sink, &m_writer.cuts());
         if (ok && ch.hasSub) {
             const ZVDVR_SUBSTREAM_PARAM& s = m_media.sub[c];
             ec.track = kTrackSub0 + c;
@@ -187,7 +187,7 @@ bool Engine::record()
             ec.outHeight = s.height;
             ec.bitrate = s.bitrate > 0 ? s.bitrate : 393216;
             ec.qp = s.qp;
-            ok = ch.subEncoder.start(ec, m_epochNs, sink);
+            ok = ch.subEncoder.start(ec, m_epochNs, sink, &m_writer.cuts());
         }
     }
     if (!ok) {
@@ -201,13 +201,14 @@ bool Engine::record()
         return false;
     }
     m_running = true;
+    // Before the first frame: the first file then begins with it.
+    if (m_rec.startWrite)
+        m_writer.startInf(m_epochNs);
     for (int c = 0; c < m_channelCount; ++c) {
         Channel& ch = *m_channels[c];
         ch.source = m_factory(c);
         ch.thread = std::thread([this, &ch] { capture(ch); });
     }
-    if (m_rec.startWrite)
-        m_writer.startInf(m_epochNs);
     ZV_TRACE(ZV_TRACE_INFO, "recording %d channel(s), sound %s, %s\n", m_channelCount,
         wc.track[kTrackAudio].present ? "on" : "off", m_rec.startWrite ? "writing" : "preview only");
     return true;

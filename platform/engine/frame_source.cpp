@@ -89,8 +89,11 @@ public:
                 std::this_thread::sleep_for(std::chrono::nanoseconds(m_next - now));
             time = m_next;
             m_next += m_periodNs;
-            // A stalled reader skips frames instead of bursting to catch up.
-            if (MonotonicNs() > m_next + 4 * m_periodNs)
+            // A reader stalled for a moment (a busy machine) gets the frames
+            // it missed at once, with their own times, so frame numbers stay
+            // in step with time; one stalled for longer than a second skips
+            // frames instead of bursting for ever behind a slow encoder.
+            if (MonotonicNs() > m_next + std::max<std::int64_t>(4 * m_periodNs, 1000000000LL))
                 m_next = MonotonicNs();
         } else {
             time = m_fakeTime;

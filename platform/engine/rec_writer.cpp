@@ -6,7 +6,12 @@
 // for sessions with a pre-event buffer at the last key frame in the ring at
 // or before `start`. It ends before the first key frame at or after `end`, so
 // consecutive continuous files meet on the same key frame and no frame is
-// lost or doubled. Audio is cut at the nominal times.
+// lost or doubled. Audio is cut at the nominal times. "At or after" a time
+// means at most half a frame period before it (CutClock's slack).
+//
+// Continuous and sub-stream boundaries come from the CutClock, which the
+// encoders read frame by frame: the key frame that begins a file is decided
+// on the frame's capture time, not when this thread gets round to asking.
 #include "rec_writer.h"
 
 #include "avi_file.h"
@@ -74,6 +79,14 @@ void RecWriter::start(const WriterConfig& config, KeyRequest keyRequest)
     stop(0);
     m_config = config;
     m_keyRequest = std::move(keyRequest);
+    // Half the shortest frame period.
+    m_slackNs = 0;
+    for (int t = 0; t < kTrackAudio; ++t)
+        if (config.track[t].present && config.track[t].fps > 0) {
+            std::int64_t half = 500000000LL / config.track[t].fps;
+            m_slackNs = m_slackNs == 0 ? half : std::min(m_slackNs, half);
+        }
+    m_cuts.reset(config.infNs, m_slackNs);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.clear();
@@ -134,28 +147,33 @@ void RecWriter::pushStill(int channel, bool event, std::vector<std::uint8_t> i42
 
 void RecWriter::startInf(std::int64_t nowNs)
 {
+    // Right after the start the first file begins with the first frame, so
+    // that it is as long as the others.
+    bool atFirstFrame = m_cuts.start(nowNs);
     post(Item{nullptr, [=] {
                   if (m_infOn)
                       return;
                   m_infOn = true;
-                  // Right after the start the first file begins with the
-                  // first frame, so that it is as long as the others.
-                  if (m_latestNs == 0)
+                  std::int64_t base = m_cuts.base();
+                  if (atFirstFrame && base == CutClock::kNone)
                       m_infAtFirstPacket = true;
+                  else if (atFirstFrame)
+                      openInf(base - kFirstFrameSlackNs, base + m_config.infNs, true);
                   else
-                      openInf(nowNs, nowNs + m_config.infNs);
+                      openInf(nowNs, nowNs + m_config.infNs, true);
               }});
 }
 
-void RecWriter::openInf(std::int64_t startNs, std::int64_t endNs)
+void RecWriter::openInf(std::int64_t startNs, std::int64_t endNs, bool replay)
 {
-    openSession(kInf, startNs, endNs, false);
+    openSession(kInf, startNs, endNs, false, replay);
     if (m_config.subStreams > 0)
-        openSession(kSub, startNs, endNs, false);
+        openSession(kSub, startNs, endNs, false, replay);
 }
 
 void RecWriter::stopInf(std::int64_t nowNs)
 {
+    m_cuts.stop(nowNs);
     post(Item{nullptr, [=] {
                   m_infOn = false;
                   m_infAtFirstPacket = false;
@@ -166,6 +184,9 @@ void RecWriter::stopInf(std::int64_t nowNs)
 
 void RecWriter::event(std::int64_t nowNs)
 {
+    m_cuts.keyAt(nowNs + m_config.evtRecNs);
+    if (m_config.backup)
+        m_cuts.keyAt(nowNs + m_config.backupRecNs);
     post(Item{nullptr, [=] {
                   extendOrOpen(kEvt, nowNs - m_config.evtPreNs, nowNs + m_config.evtRecNs, m_config.evtMaxNs, true);
                   if (m_config.backup)
@@ -184,17 +205,20 @@ void RecWriter::startPark(std::int64_t nowNs)
 
 void RecWriter::stopPark(std::int64_t nowNs)
 {
+    m_cuts.keyAt(nowNs);
     post(Item{nullptr, [=] { endAt(kPrk, nowNs); }});
 }
 
 void RecWriter::startUser(std::int64_t nowNs, int ms)
 {
     std::int64_t length = std::int64_t(std::max(ms, 0)) * 1000000LL;
+    m_cuts.keyAt(nowNs + length);
     post(Item{nullptr, [=] { extendOrOpen(kUsr, nowNs, nowNs + length, kNever, true); }});
 }
 
 void RecWriter::stopUser(std::int64_t nowNs)
 {
+    m_cuts.keyAt(nowNs);
     post(Item{nullptr, [=] { endAt(kUsr, nowNs); }});
 }
 
@@ -214,9 +238,14 @@ void RecWriter::run()
                 if (quitting)
                     break;
                 lock.unlock();
-                // No packets at all (every camera gone): close what has ended.
-                m_latestNs = std::max(m_latestNs, MonotonicNs() - kGraceNs);
-                finishSessions(false);
+                // No packets at all because no camera delivers a frame any
+                // more (every camera gone): close what has ended. Encoders
+                // that merely run late under load change nothing here.
+                std::int64_t now = MonotonicNs();
+                if (now - m_cuts.latestFrame() > kGraceNs) {
+                    m_latestNs = std::max(m_latestNs, now - kGraceNs);
+                    finishSessions(false);
+                }
                 continue;
             }
             item = std::move(m_queue.front());
@@ -247,9 +276,13 @@ void RecWriter::handlePacket(const PacketPtr& p)
     if (m_infAtFirstPacket && IsVideoTrack(p->track)) {
         // The other cameras' first frames may be a little older than this
         // one: the first file takes them too, and ends one file length
-        // after this frame.
+        // after the first frame the encoders saw.
         m_infAtFirstPacket = false;
-        openInf(p->timeNs - kFirstFrameSlackNs, p->timeNs + m_config.infNs);
+        std::int64_t base = m_cuts.base();
+        if (base == CutClock::kNone)
+            base = p->timeNs;
+        // This packet is already in the ring: the loop below hands it over.
+        openInf(base - kFirstFrameSlackNs, base + m_config.infNs, false);
     }
     std::int64_t keep = std::max(m_config.evtPreNs, m_config.backupPreNs) + 2 * m_config.keyIntervalNs + 1000000000LL;
     while (!m_ring.empty() && m_ring.front()->timeNs < m_latestNs - keep)
@@ -258,7 +291,7 @@ void RecWriter::handlePacket(const PacketPtr& p)
     // Continuous and sub-stream files follow each other without a gap.
     for (std::size_t i = 0; i < m_sessions.size(); ++i) {
         Session& s = *m_sessions[i];
-        if ((s.kind == kInf || s.kind == kSub) && m_infOn && !s.successorMade && p->timeNs >= s.end) {
+        if ((s.kind == kInf || s.kind == kSub) && m_infOn && !s.successorMade && p->timeNs >= s.end - m_slackNs) {
             s.successorMade = true;
             openSession(s.kind, s.end, s.end + m_config.infNs, false);
         }
@@ -277,18 +310,18 @@ void RecWriter::dispatch(Session& s, const Packet& p)
     const WriterTrack& t = m_config.track[p.track];
     if (IsVideoTrack(p.track)) {
         if (!s.started[p.track]) {
-            if (!p.key || p.timeNs < s.threshold[p.track])
+            if (!p.key || p.timeNs < s.threshold[p.track] - m_slackNs)
                 return;
             // No key frame within the span (it came too late): the track
             // stays empty rather than doubling the next file's frames.
-            if (p.timeNs >= s.end) {
+            if (p.timeNs >= s.end - m_slackNs) {
                 s.ended[p.track] = true;
                 return;
             }
             s.started[p.track] = true;
             s.first[p.track] = p.timeNs;
         }
-        if (p.timeNs >= s.end && p.timeNs > s.first[p.track] && (p.key || p.timeNs >= s.end + kGraceNs)) {
+        if (p.timeNs >= s.end - m_slackNs && p.timeNs > s.first[p.track] && (p.key || p.timeNs >= s.end + kGraceNs)) {
             s.ended[p.track] = true;
             return;
         }
@@ -310,7 +343,7 @@ void RecWriter::dispatch(Session& s, const Packet& p)
     }
 }
 
-RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart)
+RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay)
 {
     auto s = std::make_unique<Session>();
     s->kind = kind;
@@ -377,8 +410,10 @@ RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::i
     Session* raw = s.get();
     m_sessions.push_back(std::move(s));
     // Ask for key frames where this session starts (when that is still to
-    // come) and where it ends, so that the next file starts on time.
-    for (int t = 0; t < kTrackAudio; ++t) {
+    // come) and where it ends, so that the next file starts on time. The
+    // encoders cut continuous and sub-stream files by the CutClock.
+    bool clocked = kind == kInf || kind == kSub;
+    for (int t = 0; t < kTrackAudio && !clocked; ++t) {
         if (raw->fileTrack[t] < 0 || !m_keyRequest)
             continue;
         if (!pastStart && start >= m_latestNs)
@@ -386,9 +421,10 @@ RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::i
         if (raw->end < kNever)
             m_keyRequest(t, raw->end);
     }
-    // Only a pre-event start reaches back into the ring; a session that
-    // starts now gets the packet being handled from handlePacket().
-    if (pastStart)
+    // Only a pre-event start, or the first continuous file (its frames may
+    // have come before the command), reaches back into the ring; a session
+    // that follows another gets the packet being handled from handlePacket().
+    if (pastStart || replay)
         for (const PacketPtr& p : m_ring)
             dispatch(*raw, *p);
     return raw;
@@ -424,7 +460,8 @@ void RecWriter::endAt(Kind kind, std::int64_t nowNs)
             continue;
         s->end = std::max(nowNs, s->start);
         s->successorMade = true;
-        for (int t = 0; t < kTrackAudio && m_keyRequest; ++t)
+        bool clocked = kind == kInf || kind == kSub;   // the CutClock was stopped there
+        for (int t = 0; t < kTrackAudio && m_keyRequest && !clocked; ++t)
             if (s->fileTrack[t] >= 0)
                 m_keyRequest(t, s->end);
     }

@@ -6,6 +6,7 @@
 // only caller of the naming and completion callbacks.
 #pragma once
 
+#include "cut_clock.h"
 #include "data_sei.h"
 #include "packet.h"
 #include "zvdvr.h"
@@ -56,6 +57,9 @@ public:
     // A camera frame to keep as a JPEG still (event or user kind).
     void pushStill(int channel, bool event, std::vector<std::uint8_t> i420, int width, int height);
 
+    // Where continuous and sub-stream files are cut; the encoders read it.
+    CutClock& cuts() { return m_cuts; }
+
     // Recording commands; `nowNs` is when the call was made.
     void startInf(std::int64_t nowNs);
     void stopInf(std::int64_t nowNs);
@@ -77,9 +81,11 @@ private:
     void run();
     void handlePacket(const PacketPtr& p);
     void dispatch(Session& s, const Packet& p);
-    Session* openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart);
+    // `pastStart`: a pre-event start at the last key frame before `start`.
+    // `replay`: the packets already in the ring go in too.
+    Session* openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay = false);
     void finishSessions(bool all);
-    void openInf(std::int64_t startNs, std::int64_t endNs);
+    void openInf(std::int64_t startNs, std::int64_t endNs, bool replay);
     void closeSession(Session& s);
     Session* active(Kind kind);
     void extendOrOpen(Kind kind, std::int64_t start, std::int64_t end, std::int64_t maxNs, bool pastStart);
@@ -90,6 +96,7 @@ private:
 
     WriterConfig m_config;
     KeyRequest m_keyRequest;
+    CutClock m_cuts;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Item> m_queue;       // guarded by m_mutex
@@ -102,6 +109,7 @@ private:
     std::vector<std::unique_ptr<Session>> m_sessions;
     std::vector<DataRecord> m_pendingData;
     std::int64_t m_latestNs = 0;
+    std::int64_t m_slackNs = 0;     // see CutClock
     bool m_infOn = false;
     bool m_infAtFirstPacket = false;
 };

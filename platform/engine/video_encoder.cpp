@@ -34,13 +34,15 @@ void EnsureGstInit()
 
 VideoEncoder::~VideoEncoder() { stop(0); }
 
-bool VideoEncoder::start(const VideoEncoderConfig& config, std::int64_t epochNs, Sink sink)
+bool VideoEncoder::start(const VideoEncoderConfig& config, std::int64_t epochNs, Sink sink, CutClock* cuts)
 {
     EnsureGstInit();
     m_config = config;
     m_epochNs = epochNs;
     m_out = std::move(sink);
     m_lastPts = -1;
+    m_cuts = cuts;
+    m_lastCut = CutClock::kNone;
     const char* flip = nullptr;
     if (config.rotation == 180 && config.mirror)
         flip = "vert";
@@ -74,7 +76,10 @@ bool VideoEncoder::start(const VideoEncoderConfig& config, std::int64_t epochNs,
         return false;
     }
     m_src = gst_bin_get_by_name(GST_BIN(m_pipeline), "src");
-    m_sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "sink");
+    {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        m_sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "sink");
+    }
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer self) -> GstFlowReturn {
         return GstFlowReturn(onSample(GST_ELEMENT(sink), self));
@@ -122,6 +127,16 @@ bool VideoEncoder::push(const std::uint8_t* i420, std::size_t size, std::int64_t
     if (pts <= m_lastPts)
         return false;  // a frame out of order would break the stream's timeline
     m_lastPts = pts;
+    if (m_cuts) {
+        // Decided here, on the frame's own time, before the frame goes in:
+        // the encoder has the request when this very frame reaches it.
+        m_cuts->noteFrame(timeNs);
+        std::int64_t cut = m_cuts->cutBefore(timeNs);
+        if (cut != CutClock::kNone && cut > m_lastCut) {
+            m_lastCut = cut;
+            forceKeyAt(pts);
+        }
+    }
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
     gst_buffer_fill(buffer, 0, i420, size);
     GST_BUFFER_PTS(buffer) = GstClockTime(pts);
@@ -131,10 +146,16 @@ bool VideoEncoder::push(const std::uint8_t* i420, std::size_t size, std::int64_t
 
 void VideoEncoder::requestKeyFrame(std::int64_t timeNs)
 {
-    if (!m_sink)
-        return;
-    std::int64_t running = std::max<std::int64_t>(0, timeNs - m_epochNs);
-    gst_element_send_event(m_sink, gst_video_event_new_upstream_force_key_unit(GstClockTime(running), TRUE, 0));
+    forceKeyAt(std::max<std::int64_t>(0, timeNs - m_epochNs));
+}
+
+void VideoEncoder::forceKeyAt(std::int64_t runningNs)
+{
+    // Upstream events reach the encoder in the calling thread. The writer
+    // thread may ask while stop() tears the pipeline down.
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    if (m_sink)
+        gst_element_send_event(m_sink, gst_video_event_new_upstream_force_key_unit(GstClockTime(runningNs), TRUE, 0));
 }
 
 void VideoEncoder::stop(int drainMs)
@@ -150,13 +171,17 @@ void VideoEncoder::stop(int drainMs)
             gst_message_unref(msg);
         gst_object_unref(bus);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        if (m_sink)
+            gst_object_unref(m_sink);
+        m_sink = nullptr;
+    }
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     if (m_src)
         gst_object_unref(m_src);
-    if (m_sink)
-        gst_object_unref(m_sink);
     gst_object_unref(m_pipeline);
-    m_pipeline = m_src = m_sink = nullptr;
+    m_pipeline = m_src = nullptr;
 }
 
 }  // namespace zvdvr

@@ -5,9 +5,11 @@
 // start/stop/requestKeyFrame from any thread, start/stop not concurrently.
 #pragma once
 
+#include "cut_clock.h"
 #include "packet.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 typedef struct _GstElement GstElement;
@@ -30,8 +32,9 @@ class VideoEncoder {
 public:
     using Sink = std::function<void(PacketPtr)>;
     ~VideoEncoder();
-    // `epochNs`: CLOCK_MONOTONIC time of stream time 0.
-    bool start(const VideoEncoderConfig& config, std::int64_t epochNs, Sink sink);
+    // `epochNs`: CLOCK_MONOTONIC time of stream time 0. `cuts` (may be
+    // null) says which frames begin a new file: those become key frames.
+    bool start(const VideoEncoderConfig& config, std::int64_t epochNs, Sink sink, CutClock* cuts = nullptr);
     // Copies one I420 frame in. Frames must come in time order.
     bool push(const std::uint8_t* i420, std::size_t size, std::int64_t timeNs);
     // The first frame at or after `timeNs` becomes a key frame.
@@ -42,12 +45,16 @@ public:
 
 private:
     static int onSample(GstElement* sink, void* self);
+    void forceKeyAt(std::int64_t runningNs);
     GstElement* m_pipeline = nullptr;
     GstElement* m_src = nullptr;
-    GstElement* m_sink = nullptr;
+    GstElement* m_sink = nullptr;   // written under m_sinkMutex: key requests come from other threads
+    std::mutex m_sinkMutex;
     VideoEncoderConfig m_config;
     std::int64_t m_epochNs = 0;
     std::int64_t m_lastPts = -1;
+    CutClock* m_cuts = nullptr;
+    std::int64_t m_lastCut = CutClock::kNone;   // feeding thread only
     Sink m_out;
 };
 

@@ -226,6 +226,7 @@ TEST_F(EngineTest, FrameStampIsInTheRecordedPicture)
     ZVDVR_Destroy(m_engine);
     m_callbacks.frameStamp[1] = StampNumber;
     m_engine = ZVDVR_Create(&m_callbacks);
+    m_rec.infRecMs = 10000;  // one file, however late the sleep below ends
     ASSERT_TRUE(Record());
     Sleep(600);
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
@@ -244,6 +245,7 @@ TEST_F(EngineTest, RecordingGoesOnWithoutAWorkingMicrophone)
 {
     m_media.audioOn = 1;
     zvdvr::SetAudioSource(m_engine, "alsasrc device=zv_no_such_device");
+    m_rec.infRecMs = 10000;  // one file, however late the sleep below ends
     ASSERT_TRUE(Record());
     Sleep(500);
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
@@ -389,6 +391,7 @@ TEST_F(EngineTest, LaneWarningsFollowTheDriftingRoad)
 TEST_F(EngineTest, RotationTurnsThePicture)
 {
     m_media.channel[1].rotation = 180;
+    m_rec.infRecMs = 10000;  // one file, however late the sleep below ends
     ASSERT_TRUE(Record());
     Sleep(700);
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));

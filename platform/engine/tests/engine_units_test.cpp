@@ -1,4 +1,5 @@
-// The engine's detectors and the data track, without encoding.
+// The engine's detectors, the data track and the cut clock, without encoding.
+#include "cut_clock.h"
 #include "data_sei.h"
 #include "frame_source.h"
 #include "lane_detector.h"
@@ -165,4 +166,44 @@ TEST(LaneDetector, ValuesHaveStartValuesAndReadOnlyIdsRefuseWrites)
     EXPECT_EQ(area[0], 190);
     EXPECT_EQ(area[3], 185);
     EXPECT_FALSE(ld.getValue(15, area));
+}
+
+// Which frame begins a file: the first at or after each cut, counting a frame
+// half a period early as at it (15 fps frame times fall 10 ns short of whole
+// seconds).
+TEST(CutClock, CutsFollowFrameTimesFromTheFirstFrameUntilStopped)
+{
+    constexpr std::int64_t kSec = 1000000000LL, kPeriod = kSec / 15, kSlack = kPeriod / 2;
+    CutClock clock;
+    clock.reset(kSec, kSlack);
+    EXPECT_EQ(clock.cutBefore(5 * kSec), CutClock::kNone) << "off";
+    ASSERT_TRUE(clock.start(3 * kSec)) << "no frame yet: the first one is the base";
+    const std::int64_t t0 = 7 * kSec + 123;
+    clock.noteFrame(t0);
+    EXPECT_EQ(clock.base(), t0);
+    // Each frame and the cut it falls after: the encoders make a key frame
+    // when the cut changes.
+    struct Case {
+        int frame;
+        std::int64_t cut;
+    } cases[] = {{0, t0}, {14, t0}, {15, t0 + kSec}, {16, t0 + kSec}, {29, t0 + kSec}, {30, t0 + 2 * kSec}};
+    for (const Case& c : cases)
+        EXPECT_EQ(clock.cutBefore(t0 + c.frame * kPeriod), c.cut) << "frame " << c.frame;
+    // Stopped between two cuts: one last cut there, none after.
+    const std::int64_t stop = t0 + 2 * kSec + 400000000LL;
+    clock.stop(stop);
+    EXPECT_EQ(clock.cutBefore(stop - kSlack - 1), t0 + 2 * kSec);
+    EXPECT_EQ(clock.cutBefore(stop - kSlack), stop);
+    EXPECT_EQ(clock.cutBefore(t0 + 9 * kSec), stop);
+    // Started again later: cuts from that moment, frames having been seen.
+    const std::int64_t again = t0 + 5 * kSec;
+    EXPECT_FALSE(clock.start(again));
+    EXPECT_EQ(clock.cutBefore(again + kSec / 2), again);
+    EXPECT_EQ(clock.cutBefore(again + kSec), again + kSec);
+    EXPECT_EQ(clock.latestFrame(), t0);
+    // A single key time (the end of an event) between two cuts.
+    clock.keyAt(again + kSec + kSec / 4);
+    EXPECT_EQ(clock.cutBefore(again + kSec + kSec / 4 - kSlack - 1), again + kSec);
+    EXPECT_EQ(clock.cutBefore(again + kSec + kSec / 4), again + kSec + kSec / 4);
+    EXPECT_EQ(clock.cutBefore(again + 2 * kSec), again + 2 * kSec);
 }

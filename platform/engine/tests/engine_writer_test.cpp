@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -54,19 +53,17 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
     // The "encoders": a frame becomes a key frame at or after a requested time.
     std::mutex keyMutex;
     std::multiset<std::int64_t> requested;
-    std::condition_variable keyWake;
     zvdvr::RecWriter writer;
     writer.start(config, [&](int, std::int64_t t) {
         std::lock_guard<std::mutex> lock(keyMutex);
         requested.insert(t);
-        keyWake.notify_all();
     });
     const std::int64_t t0 = zvdvr::MonotonicNow();
     writer.startInf(t0);
     std::atomic<bool> produced{false};
     std::atomic<bool> dataPut{false};
     std::thread producer([&] {
-        int boundary = 1;  // files are cut every second from the first frame
+        std::int64_t lastCut = zvdvr::CutClock::kNone;
         for (int f = 0; f < kFrames; ++f) {
             bool key = f % 30 == 0;  // the encoder's own interval: 2 s
             std::int64_t t = t0 + f * kPeriod;
@@ -74,14 +71,17 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
             // while frames still follow.
             for (int wait = 0; f == 30 && !dataPut && wait < 2000; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Files are cut every second from the first frame. The camera
+            // does not wait for the writer: the frame that begins a file is
+            // a key frame because the cut clock says so on its own time.
+            writer.cuts().noteFrame(t);
+            std::int64_t cut = writer.cuts().cutBefore(t);
+            if (cut != zvdvr::CutClock::kNone && cut > lastCut) {
+                lastCut = cut;
+                key = true;
+            }
             {
-                std::unique_lock<std::mutex> lock(keyMutex);
-                // A camera runs in real time: the writer's request for the
-                // next file's key frame is there before that frame is taken.
-                if (t >= t0 + boundary * 1000000000LL) {
-                    keyWake.wait_for(lock, std::chrono::seconds(2), [&] { return !requested.empty() && *requested.begin() <= t; });
-                    ++boundary;
-                }
+                std::lock_guard<std::mutex> lock(keyMutex);
                 while (!requested.empty() && *requested.begin() <= t) {
                     requested.erase(requested.begin());
                     key = true;
@@ -116,6 +116,11 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
         ASSERT_EQ(info.streams.size(), 2u);
         for (int t = 0; t < 2; ++t) {
             EXPECT_TRUE(info.streams[t].firstIsKey) << path;
+            // A second of frames in each whole file, however far the
+            // producer ran ahead of the writer.
+            if (path != done.back()) {
+                EXPECT_EQ(info.streams[t].tags.size(), 15u) << path << " track " << t;
+            }
             frames[t].insert(frames[t].end(), info.streams[t].tags.begin(), info.streams[t].tags.end());
         }
         records += info.dataRecords.size();
