@@ -24,17 +24,9 @@ bool AudioCapture::start(const std::string& source, int rate, int channels, Sink
         Format(" ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=%d,channels=%d ! "
                "appsink name=sink sync=false emit-signals=false",
             rate, m_channels);
-    GError* error = nullptr;
-    m_pipeline = gst_parse_launch(desc.c_str(), &error);
-    if (!m_pipeline || error) {
-        ZV_TRACE(ZV_TRACE_ERROR, "audio pipeline failed: %s\n", error ? error->message : desc.c_str());
-        if (error)
-            g_error_free(error);
-        if (m_pipeline)
-            gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
+    m_pipeline = LaunchPipeline(desc, "audio");
+    if (!m_pipeline)
         return false;
-    }
     // Audio times must be on the cameras' clock: CLOCK_MONOTONIC.
     GstClock* clock = gst_system_clock_obtain();
     g_object_set(clock, "clock-type", GST_CLOCK_TYPE_MONOTONIC, nullptr);

@@ -32,6 +32,20 @@ void EnsureGstInit()
     std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
+GstElement* LaunchPipeline(const std::string& description, const char* what)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    if (pipeline && !error)
+        return pipeline;
+    ZV_TRACE(ZV_TRACE_ERROR, "%s pipeline failed: %s\n", what, error ? error->message : description.c_str());
+    if (error)
+        g_error_free(error);
+    if (pipeline)
+        gst_object_unref(pipeline);
+    return nullptr;
+}
+
 VideoEncoder::~VideoEncoder() { stop(0); }
 
 bool VideoEncoder::start(const VideoEncoderConfig& config, std::int64_t epochNs, Sink sink, CutClock* cuts)
@@ -64,17 +78,9 @@ bool VideoEncoder::start(const VideoEncoderConfig& config, std::int64_t epochNs,
         desc += Format(" qp-min=%d", config.qp);
     desc += " ! h264parse config-interval=-1 ! video/x-h264,stream-format=byte-stream,alignment=au ! "
             "appsink name=sink sync=false emit-signals=false";
-    GError* error = nullptr;
-    m_pipeline = gst_parse_launch(desc.c_str(), &error);
-    if (!m_pipeline || error) {
-        ZV_TRACE(ZV_TRACE_ERROR, "encoder pipeline failed: %s\n", error ? error->message : desc.c_str());
-        if (error)
-            g_error_free(error);
-        if (m_pipeline)
-            gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
+    m_pipeline = LaunchPipeline(desc, "encoder");
+    if (!m_pipeline)
         return false;
-    }
     m_src = gst_bin_get_by_name(GST_BIN(m_pipeline), "src");
     {
         std::lock_guard<std::mutex> lock(m_sinkMutex);

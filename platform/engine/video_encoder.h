@@ -60,6 +60,9 @@ private:
 
 // GStreamer is initialised once per process.
 void EnsureGstInit();
+// Builds a pipeline from its description; null (with an error trace line
+// naming `what`) when GStreamer refuses it.
+GstElement* LaunchPipeline(const std::string& description, const char* what);
 // printf into a std::string (pipeline descriptions).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
