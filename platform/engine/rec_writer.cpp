@@ -37,6 +37,11 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / 4;
 constexpr std::int64_t kGraceNs = 1500000000LL;
 constexpr std::size_t kMaxPendingData = 1000;
 constexpr std::int64_t kFirstFrameSlackNs = 200000000LL;
+// A packet this many file lengths past the end of the current continuous
+// file is a jump of its source's clock, not a gap in the recording: the next
+// file starts at that packet instead of after a run of empty files (an hour
+// ahead would be thousands of them, years ahead would never end).
+constexpr std::int64_t kJumpFiles = 3;
 
 std::int64_t MonotonicNs()
 {
@@ -291,10 +296,8 @@ void RecWriter::handlePacket(const PacketPtr& p)
     // Continuous and sub-stream files follow each other without a gap.
     for (std::size_t i = 0; i < m_sessions.size(); ++i) {
         Session& s = *m_sessions[i];
-        if ((s.kind == kInf || s.kind == kSub) && m_infOn && !s.successorMade && p->timeNs >= s.end - m_slackNs) {
-            s.successorMade = true;
-            openSession(s.kind, s.end, s.end + m_config.infNs, false);
-        }
+        if ((s.kind == kInf || s.kind == kSub) && m_infOn && !s.successorMade && p->timeNs >= s.end - m_slackNs)
+            openSuccessor(s, p->timeNs);
     }
     for (auto& s : m_sessions)
         if (!s->closed)
@@ -430,6 +433,21 @@ RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::i
     return raw;
 }
 
+void RecWriter::openSuccessor(Session& s, std::int64_t timeNs)
+{
+    s.successorMade = true;
+    std::int64_t period = m_config.infNs;
+    std::int64_t start = s.end;
+    if (timeNs - s.end >= kJumpFiles * period) {
+        // On the same grid of cuts as the encoders (CutClock), so that the
+        // key frame they made for this packet begins the file.
+        start = s.end + (timeNs + m_slackNs - s.end) / period * period;
+        ZV_TRACE(ZV_TRACE_ERROR, "%s: frame time jumped %lld ms past the file; next file starts there\n",
+            KindName(s.kind), static_cast<long long>((timeNs - s.end) / 1000000LL));
+    }
+    openSession(s.kind, start, start + period, false);
+}
+
 RecWriter::Session* RecWriter::active(Kind kind)
 {
     for (auto& s : m_sessions)
@@ -482,10 +500,8 @@ void RecWriter::finishSessions(bool all)
         }
         if (!finished)
             continue;
-        if (!all && (s->kind == kInf || s->kind == kSub) && m_infOn && !s->successorMade) {
-            s->successorMade = true;
-            openSession(s->kind, s->end, s->end + m_config.infNs, false);
-        }
+        if (!all && (s->kind == kInf || s->kind == kSub) && m_infOn && !s->successorMade)
+            openSuccessor(*s, m_latestNs);
         closeSession(*s);
     }
     m_sessions.erase(std::remove_if(m_sessions.begin(), m_sessions.end(),

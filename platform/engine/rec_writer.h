@@ -85,6 +85,8 @@ private:
     // `replay`: the packets already in the ring go in too.
     Session* openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay = false);
     void finishSessions(bool all);
+    // The continuous or sub-stream file after `s`, for a packet at `timeNs`.
+    void openSuccessor(Session& s, std::int64_t timeNs);
     void openInf(std::int64_t startNs, std::int64_t endNs, bool replay);
     void closeSession(Session& s);
     Session* active(Kind kind);

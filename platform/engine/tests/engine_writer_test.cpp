@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -134,4 +135,55 @@ TEST_F(EngineTest, WriterCutsContinuousFilesWhileThreadsFeedIt)
     EXPECT_EQ(records, 5u);
     ASSERT_EQ(Done(EVT).size(), 1u);
     EXPECT_TRUE(produced);
+}
+
+// A camera whose clock jumps an hour ahead: the file it was in ends, the next
+// one starts at the jumped frame, and no run of empty files is named between
+// them (one per second of the hour, so the stop would take very long).
+TEST_F(EngineTest, WriterStartsNextFileAtFrameAfterClockJump)
+{
+    zvdvr::WriterConfig config;
+    config.callbacks = m_callbacks;
+    config.track[0].present = true;
+    config.track[0].width = 160;
+    config.track[0].height = 120;
+    config.track[0].fps = 15;
+    config.infNs = 1000000000LL;
+    zvdvr::RecWriter writer;
+    writer.start(config, nullptr);
+    const std::int64_t t0 = zvdvr::MonotonicNow();
+    const std::int64_t jump = 3600000000000LL;
+    writer.startInf(t0);
+    // 1.5 s of frames, then 0.5 s an hour later; a frame is a key frame where
+    // the cut clock says a file begins, as the encoder makes it.
+    std::int64_t lastCut = zvdvr::CutClock::kNone;
+    for (int f = 0; f < 30; ++f) {
+        std::int64_t t = t0 + f * kPeriod + (f >= 22 ? jump : 0);
+        writer.cuts().noteFrame(t);
+        std::int64_t cut = writer.cuts().cutBefore(t);
+        bool key = cut != zvdvr::CutClock::kNone && cut > lastCut;
+        if (key)
+            lastCut = cut;
+        PacketPtr p = MakeVideo(0, f, t0, key);
+        p->timeNs = t;
+        writer.pushPacket(p);
+    }
+    auto before = std::chrono::steady_clock::now();
+    writer.stop(zvdvr::MonotonicNow() + 5000000000LL);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+
+    // The first second, the half second before the jump, the frames after it.
+    std::vector<std::string> named = Named(INF), done = Done(INF);
+    ASSERT_EQ(named.size(), 3u);
+    ASSERT_EQ(done, named);
+    std::vector<std::vector<long>> expected = {{}, {}, {}};
+    for (long f = 0; f < 30; ++f)
+        expected[f < 15 ? 0 : f < 22 ? 1 : 2].push_back(f);
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        FileInfo info = ProbeFile(Host(done[i]));
+        ASSERT_TRUE(info.ok) << done[i];
+        ASSERT_EQ(info.streams.size(), 1u);
+        EXPECT_TRUE(info.streams[0].firstIsKey) << done[i];
+        EXPECT_EQ(info.streams[0].tags, expected[i]) << done[i];
+    }
 }
