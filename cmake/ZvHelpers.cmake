@@ -13,6 +13,13 @@ function(zv_add_test)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  if(T_THREADS)
+    # The ThreadSanitizer run builds only these (and what they need).
+    if(NOT TARGET zv_threads_tests)
+      add_custom_target(zv_threads_tests)
+    endif()
+    add_dependencies(zv_threads_tests ${T_NAME})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zv_testkit GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
