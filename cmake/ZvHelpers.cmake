@@ -24,3 +24,32 @@ function(zv_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
+
+# zv_add_fuzz(NAME <name> SOURCES <files...> [LIBS <libs...>] CORPUS <dir>)
+# A fuzz target: SOURCES define LLVMFuzzerTestOneInput(const uint8_t*, size_t).
+# Every build makes <name>_replay, which feeds each file of CORPUS to the
+# target once, and registers it with CTest as fuzz_<name>. With -DZV_FUZZ=ON
+# and clang, <name> is also built as a libFuzzer program (scripts/fuzz runs it).
+option(ZV_FUZZ "build the libFuzzer programs (clang only)" OFF)
+function(zv_add_fuzz)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(ZV_SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  if(NOT IS_ABSOLUTE "${F_CORPUS}")
+    set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
+  endif()
+  if(ZV_BUILD_TESTS)
+    add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS} Threads::Threads)
+    add_test(NAME fuzz_${F_NAME} COMMAND ${F_NAME}_replay ${F_CORPUS})
+    set_tests_properties(fuzz_${F_NAME} PROPERTIES TIMEOUT 300)
+  endif()
+  if(ZV_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} Threads::Threads)
+    set_property(GLOBAL APPEND PROPERTY ZV_FUZZ_TARGETS "${F_NAME}=${F_CORPUS}")
+  endif()
+endfunction()
