@@ -1,0 +1,202 @@
+// zvmp: the player program. Started by the UI as "zvmp ipc", it takes the
+// player commands on channel 0xA004, drives libzvmp, and answers on the UI
+// event channel 0xA003: the library's reports (playing, stopped, end of
+// stream, track count, frame request done), the stream length and position,
+// "command failed" with the failed command's id, and "program ended" when
+// it quits.
+//
+// Thread contract: the main thread reads commands and calls the library;
+// the library's callback (GStreamer threads and the main thread) only sends
+// on the report channel, which any thread may use.
+#include "board.h"
+#include "zvbb_msg.h"
+#include "zvbbipc.h"
+#include "zvmp.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+ZVBBIpcHandle g_reports = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+void Report(int id, const void* data, int size)
+{
+    ZVBBIpcMsg message {};
+    message.id = id;
+    message.length = size > 0 ? std::min(size, int(ZVBB_MSG_DATA_MAX)) : 0;
+    if (data && message.length > 0)
+        std::memcpy(message.data, data, std::size_t(message.length));
+    if (!ZVBBIpcSend(g_reports, &message, 0))
+        std::fprintf(stderr, "zvmp: cannot report %04x\n", id);
+}
+
+void ReportInt(int id, int value)
+{
+    Report(id, &value, sizeof(value));
+}
+
+void OnPlayerEvent(int id, void* data, int size)
+{
+    switch (id) {
+    case ZVMP_MSG_PLAYING:
+    case ZVMP_MSG_STOPPED:
+    case ZVMP_MSG_EOS:
+    case ZVMP_MSG_TRACK_COUNT:
+    case ZVMP_MSG_FRAME_DONE:
+        Report(id, data, size);
+        break;
+    default:
+        break;
+    }
+}
+
+int ReadInt(const ZVBBIpcMsg& message, int index)
+{
+    std::int32_t value;
+    std::memcpy(&value, message.data + index * 4, 4);
+    return value;
+}
+
+// A recording to play must be a regular file on the board.
+bool PlayableFile(const char* path)
+{
+    struct stat info {};
+    if (!path[0] || board_stat(path, &info) != 0) {
+        std::fprintf(stderr, "zvmp: no such file: %s\n", path);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "zvmp: not a file: %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+class Player {
+public:
+    explicit Player(ZVMP_HANDLE mp) : m_mp(mp) {}
+
+    // Runs one command; false when it failed.
+    bool Run(const ZVBBIpcMsg& message)
+    {
+        int length = message.length;
+        switch (message.id) {
+        case ZVMP_CMD_PLAY: {
+            if (length < int(sizeof(ZVMPMediaParam) + sizeof(ZVMPDisplayParam)))
+                return false;
+            ZVMPMediaParam media;
+            ZVMPDisplayParam display;
+            std::memcpy(&media, message.data, sizeof(media));
+            std::memcpy(&display, message.data + sizeof(media), sizeof(display));
+            media.path[sizeof(media.path) - 1] = '\0';
+            // Push data never comes over the channel.
+            if (media.pushMode || !PlayableFile(media.path))
+                return false;
+            if (m_playing)
+                ZVMP_Stop(m_mp);
+            m_playing = false;
+            if (!ZVMP_SetDisplay(m_mp, &display) || !ZVMP_SetMedia(m_mp, &media) || !ZVMP_Play(m_mp)) {
+                ZVMP_Stop(m_mp);
+                return false;
+            }
+            m_playing = true;
+            return true;
+        }
+        case ZVMP_CMD_STOP:
+            m_playing = false;
+            return ZVMP_Stop(m_mp) == 1;
+        case ZVMP_CMD_PAUSE:
+            return ZVMP_Pause(m_mp) == 1;
+        case ZVMP_CMD_RESUME:
+            return ZVMP_Resume(m_mp) == 1;
+        case ZVMP_CMD_SEEK:
+            return length >= 8 && ZVMP_Seek(m_mp, ReadInt(message, 0), ReadInt(message, 1)) == 1;
+        // Fast forward and rewind: an optional int, 0 ends them (default 1).
+        case ZVMP_CMD_FF:
+            return ZVMP_FF(m_mp, length >= 4 ? ReadInt(message, 0) : 1) == 1;
+        case ZVMP_CMD_REWIND:
+            return ZVMP_Rewind(m_mp, length >= 4 ? ReadInt(message, 0) : 1) == 1;
+        case ZVMP_CMD_DISPLAY: {
+            if (length < int(sizeof(ZVMPDisplayParam)))
+                return false;
+            ZVMPDisplayParam display;
+            std::memcpy(&display, message.data, sizeof(display));
+            return ZVMP_SetDisplay(m_mp, &display) == 1;
+        }
+        case ZVMP_CMD_GET_LENGTH:
+        case ZVMP_CMD_GET_POSITION: {
+            bool lengthAsked = message.id == ZVMP_CMD_GET_LENGTH;
+            int ms = 0;
+            if (!(lengthAsked ? ZVMP_GetStreamLen(m_mp, &ms) : ZVMP_GetStreamPos(m_mp, &ms)))
+                return false;
+            ReportInt(lengthAsked ? ZVMP_MSG_STREAM_LENGTH : ZVMP_MSG_STREAM_POSITION, ms);
+            return true;
+        }
+        case ZVMP_CMD_FRAME_REQUEST: {
+            if (length < int(sizeof(ZVMPFrameRequestParam)))
+                return false;
+            ZVMPFrameRequestParam request;
+            std::memcpy(&request, message.data, sizeof(request));
+            return ZVMP_RequestFrameData(m_mp, &request) == 1;
+        }
+        default:
+            std::fprintf(stderr, "zvmp: unknown command %04x\n", unsigned(message.id));
+            return false;
+        }
+    }
+
+private:
+    ZVMP_HANDLE m_mp;
+    bool m_playing = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "ipc") != 0) {
+        std::fprintf(stderr, "usage: zvmp ipc\n");
+        return 2;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT})
+        sigaction(signal, &action, nullptr);
+
+    g_reports = ZVBBIpcCreate(ZVBB_KEY_UI);
+    ZVBBIpcHandle commands = ZVBBIpcCreate(ZVBB_KEY_PLAYER);
+    if (!g_reports || !commands) {
+        std::fprintf(stderr, "zvmp: cannot open the player channels\n");
+        return 1;
+    }
+    ZVMP_HANDLE mp = ZVMP_Create(OnPlayerEvent);
+    if (!mp) {
+        Report(ZVMP_MSG_PROGRAM_ENDED, nullptr, 0);
+        return 1;
+    }
+    Player player(mp);
+    while (!g_stop) {
+        ZVBBIpcMsg message {};
+        if (!ZVBBIpcRecv(commands, &message, 100))
+            continue;
+        if (message.id == ZVMP_CMD_QUIT)
+            break;
+        if (!player.Run(message))
+            ReportInt(ZVMP_MSG_CMD_FAILED, message.id);
+    }
+    ZVMP_Stop(mp);
+    ZVMP_Destroy(mp);
+    Report(ZVMP_MSG_PROGRAM_ENDED, nullptr, 0);
+    ZVBBIpcDestroy(commands);
+    ZVBBIpcDestroy(g_reports);
+    return 0;
+}

@@ -1,0 +1,793 @@
+// The playback pipeline: file source, type detection, demultiplexer, one
+// chain per shown video track (queue2 ! h264parse ! decoder ! videoconvert
+// ! identity ! zvdusink), the sound chain to ALSA "default", and in push
+// mode application sources fed by the caller. Play, stop, pause, resume,
+// seek, length and position.
+//
+// Thread contract: see zvmp_priv.h. The pad callbacks run in the
+// demultiplexer's thread and change the chains under `padLock`; the control
+// thread reads what they did under the same lock once the pipeline has
+// prerolled.
+#include "board_root.h"
+#include "zv_trace.h"
+#include "zvmp_priv.h"
+
+#include <gst/app/gstappsrc.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr GstClockTime kPlayWait = 5500 * GST_MSECOND;
+constexpr GstClockTime kStepWait = GST_SECOND;
+
+std::string ChainName(const char* pattern, int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), pattern, index);
+    return name;
+}
+
+// Adds `elements` to the pipeline and links them in a row.
+bool AddRow(GstElement* pipeline, std::initializer_list<GstElement*> elements)
+{
+    for (GstElement* e : elements)
+        if (!e)
+            return false;
+    GstElement* previous = nullptr;
+    for (GstElement* e : elements) {
+        gst_bin_add(GST_BIN(pipeline), e);
+        if (previous && !gst_element_link(previous, e)) {
+            MPGST_TRACE(1, "cannot link %s to %s", GST_ELEMENT_NAME(previous), GST_ELEMENT_NAME(e));
+            return false;
+        }
+        previous = e;
+    }
+    return true;
+}
+
+void SyncRow(std::initializer_list<GstElement*> elements)
+{
+    for (GstElement* e : elements)
+        if (e)
+            gst_element_sync_state_with_parent(e);
+}
+
+void ApplyWindow(GstElement* sink, const ZVMPDisplayParam& display, int i)
+{
+    const ZVMPWindow& w = display.window[i];
+    g_object_set(sink, "window", w.secondary ? "secondary" : "primary", "left", guint(w.left), "top", guint(w.top),
+        "right", guint(w.left + w.width), "bottom", guint(w.top + w.height), "width", guint(w.width), "height",
+        guint(w.height), nullptr);
+}
+
+// The display sink of window i with its properties.
+GstElement* MakeDisplaySink(ZVMPContext* handle, const char* name, int i)
+{
+    GstElement* sink = mpgst_make("zvdusink", name);
+    if (!sink)
+        return nullptr;
+    const ZVMPDisplayParam& d = handle->display;
+    g_object_set(sink, "device", d.fbDevice[0] ? d.fbDevice : "/dev/fb0", "scale", 0, "order",
+        d.window[i].order > 0 ? std::min(d.window[i].order, 4) : i + 1, "enable", TRUE, nullptr);
+    ApplyWindow(sink, d, i);
+    return sink;
+}
+
+bool BuildVideoChain(ZVMPContext* handle, int i, GstElement* from)
+{
+    ZVMPGstState& s = handle->gst;
+    s.vqueue[i] = mpgst_make("queue2", ChainName("vqueue_%02d", i).c_str());
+    s.vparse[i] = mpgst_make("h264parse", ChainName("vparse_%02d", i).c_str());
+    s.vdecode[i] = mpgst_make("avdec_h264", ChainName("vdecode_%02d", i).c_str());
+    s.vconvert[i] = mpgst_make("videoconvert", ChainName("vconvert_%02d", i).c_str());
+    s.videntity[i] = mpgst_make("identity", ChainName("videntity_%02d", i).c_str());
+    s.vsink[i] = MakeDisplaySink(handle, ChainName("vdispay_%02d", i).c_str(), i);
+    if (s.vdecode[i] && g_object_class_find_property(G_OBJECT_GET_CLASS(s.vdecode[i]), "rigorous-dec")) {
+        g_object_set(s.vdecode[i], "rigorous-dec", TRUE, nullptr);
+        MPGST_TRACE(2, "rigorous-dec enabled for video_%02d", i);
+    }
+    if (s.videntity[i])
+        g_object_set(s.videntity[i], "signal-handoffs", FALSE, nullptr);
+    if (s.vsink[i])
+        g_object_set(s.vsink[i], "enable-last-buffer", TRUE, nullptr);
+    if (handle->pushMode && s.vsink[i])
+        g_object_set(s.vsink[i], "sync", FALSE, nullptr);  // live data is shown as it comes
+    if (!AddRow(s.pipeline, {s.vqueue[i], s.vparse[i], s.vdecode[i], s.vconvert[i], s.videntity[i], s.vsink[i]}))
+        return false;
+    if (from && !gst_element_link(from, s.vqueue[i]))
+        return false;
+    return true;
+}
+
+// The sound goes to ALSA "default"; a board whose sound card cannot be
+// opened still plays the pictures, in time, into a fake sink.
+GstElement* MakeAudioSink(bool file)
+{
+    GstElement* sink = gst_element_factory_make("alsasink", "audio sink");
+    if (sink) {
+        if (file)
+            g_object_set(sink, "buffer-time", gint64(100000), nullptr);
+        if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
+            return sink;
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(sink);
+        MPGST_TRACE(1, "ALSA \"default\" cannot be opened: the sound is not played");
+    }
+    sink = mpgst_make("fakesink", "audio sink");
+    if (sink)
+        g_object_set(sink, "sync", TRUE, nullptr);
+    return sink;
+}
+
+bool BuildAudioChain(ZVMPContext* handle, GstElement* from, bool file)
+{
+    ZVMPGstState& s = handle->gst;
+    s.aqueue = mpgst_make("queue2", "audio queue");
+    s.avolume = mpgst_make("volume", "audio volume");
+    s.aconvert = mpgst_make("audioconvert", "audio convert");
+    s.aresample = mpgst_make("audioresample", "audio resample");
+    s.asink = MakeAudioSink(file);
+    if (s.aqueue && file)
+        g_object_set(s.aqueue, "use-buffering", TRUE, "low-percent", 20, nullptr);
+    if (s.avolume)
+        g_object_set(s.avolume, "volume", 1.0, nullptr);
+    if (s.asink && handle->pushMode)
+        g_object_set(s.asink, "sync", FALSE, nullptr);
+    if (!AddRow(s.pipeline, {s.aqueue, s.avolume, s.aconvert, s.aresample, s.asink}))
+        return false;
+    return !from || gst_element_link(from, s.aqueue);
+}
+
+void RemoveRow(GstElement* pipeline, std::initializer_list<GstElement**> elements)
+{
+    for (GstElement** e : elements) {
+        if (!*e)
+            continue;
+        gst_element_set_state(*e, GST_STATE_NULL);
+        gst_element_get_state(*e, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+        gst_bin_remove(GST_BIN(pipeline), *e);
+        *e = nullptr;
+    }
+}
+
+bool PadIsLinked(GstElement* element)
+{
+    if (!element)
+        return false;
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    bool linked = pad && gst_pad_is_linked(pad);
+    if (pad)
+        gst_object_unref(pad);
+    return linked;
+}
+
+void mpgst_callback_pad_added(GstElement*, GstPad* pad, gpointer data)
+{
+    auto* handle = static_cast<ZVMPContext*>(data);
+    ZVMPGstState& s = handle->gst;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const char* capsName = caps && gst_caps_get_size(caps) ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
+    std::string padName = GST_PAD_NAME(pad);
+    MPGST_TRACE(2, "\"%s\" pad added for \"%s\"", padName.c_str(), capsName);
+    bool video = g_str_has_prefix(capsName, "video/");
+    bool audio = g_str_has_prefix(capsName, "audio/");
+    bool rawAudio = g_str_has_prefix(capsName, "audio/x-raw");
+    bool h264 = g_str_has_prefix(capsName, "video/x-h264");
+    if (caps)
+        gst_caps_unref(caps);
+
+    std::lock_guard<std::mutex> lock(handle->padLock);
+    if (handle->media.vtrack == 0) {
+        if (video)
+            ++s.videoPads;
+        if (s.fakesink && !PadIsLinked(s.fakesink)) {
+            GstPad* sinkPad = gst_element_get_static_pad(s.fakesink, "sink");
+            gst_pad_link(pad, sinkPad);
+            gst_object_unref(sinkPad);
+        }
+        return;
+    }
+    if (video) {
+        int k = s.videoPadIndex++;
+        int j = s.linkedChains;
+        if (!h264) {
+            MPGST_TRACE(1, "video track %d is not H.264: not shown", k);
+            return;
+        }
+        if ((handle->media.vtrack & (1u << k)) && j < 2 && handle->display.window[j].enable && s.vqueue[j]) {
+            GstPad* sinkPad = gst_element_get_static_pad(s.vqueue[j], "sink");
+            if (gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK)
+                ++s.linkedChains;
+            gst_object_unref(sinkPad);
+        }
+    } else if (audio && s.aqueue && !s.audioLinked) {
+        if (!rawAudio) {
+            MPGST_TRACE(1, "sound track \"%s\" is not raw PCM: not played", padName.c_str());
+            return;
+        }
+        GstPad* sinkPad = gst_element_get_static_pad(s.aqueue, "sink");
+        s.audioLinked = gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK;
+        gst_object_unref(sinkPad);
+    }
+}
+
+void mpgst_callback_pad_removed(GstElement*, GstPad*, gpointer data)
+{
+    auto* handle = static_cast<ZVMPContext*>(data);
+    std::lock_guard<std::mutex> lock(handle->padLock);
+    handle->gst.videoPadIndex = 0;
+    handle->gst.linkedChains = 0;
+}
+
+void mpgst_callback_pad_no_more(GstElement*, gpointer data)
+{
+    auto* handle = static_cast<ZVMPContext*>(data);
+    ZVMPGstState& s = handle->gst;
+    std::lock_guard<std::mutex> lock(handle->padLock);
+    if (s.aqueue && !PadIsLinked(s.aqueue)) {
+        RemoveRow(s.pipeline, {&s.aqueue, &s.avolume, &s.aconvert, &s.aresample, &s.asink});
+        MPGST_TRACE(2, "audio elements have been removed");
+    }
+    // A chain nothing feeds would keep the pipeline from prerolling.
+    for (int i = 0; i < 2; ++i) {
+        if (s.vqueue[i] && !PadIsLinked(s.vqueue[i])) {
+            RemoveRow(s.pipeline,
+                {&s.vqueue[i], &s.vparse[i], &s.vdecode[i], &s.vconvert[i], &s.videntity[i], &s.vsink[i]});
+            MPGST_TRACE(2, "not used video elements have been removed");
+        }
+    }
+}
+
+GstBusSyncReply mpgst_callback_bus_msg(GstBus*, GstMessage* message, gpointer data)
+{
+    auto* handle = static_cast<ZVMPContext*>(data);
+    const char* from = GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : "(NULL)";
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        MPGST_TRACE(2, "GST_MESSAGE_EOS from element(%s)", from);
+        if (handle->mediaType == ZVMP_MEDIA_AVI || handle->mediaType == ZVMP_MEDIA_MP4
+            || handle->mediaType == ZVMP_MEDIA_PUSH)
+            mpgst_report_eos(handle);
+        return GST_BUS_DROP;
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_WARNING: {
+        bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+        GError* err = nullptr;
+        gchar* debug = nullptr;
+        if (error)
+            gst_message_parse_error(message, &err, &debug);
+        else
+            gst_message_parse_warning(message, &err, &debug);
+        const char* kind = error ? "GST_MESSAGE_ERROR" : "GST_MESSAGE_WARNING";
+        MPGST_TRACE(error ? 1 : 3, "%s: err(%d) %s from element(%s)", kind, err ? err->code : 0,
+            err ? err->message : "", from);
+        MPGST_TRACE(error ? 1 : 3, "%s: DEBUG message %s", kind, debug ? debug : "");
+        if (err)
+            g_error_free(err);
+        g_free(debug);
+        // A stream that breaks while playing (a damaged tail) ends there:
+        // the player hears of the end instead of waiting forever.
+        if (error && handle->playing.load())
+            mpgst_report_eos(handle);
+        // Errors stay on the bus for a failing play or stop to report.
+        return error ? GST_BUS_PASS : GST_BUS_DROP;
+    }
+    case GST_MESSAGE_BUFFERING: {
+        int percent = 0;
+        gst_message_parse_buffering(message, &percent);
+        if (percent != handle->gst.bufferingPercent.exchange(percent))
+            MPGST_TRACE(3, "GST_MESSAGE_BUFFERING: audio queue buffering %02d %%", percent);
+        return GST_BUS_DROP;
+    }
+    default:
+        return GST_BUS_DROP;
+    }
+}
+
+bool mpgst_pipeline_append(ZVMPContext* handle, GstPad* pad);
+
+void mpgst_callback_type_found(GstElement*, guint probability, GstCaps* caps, gpointer data)
+{
+    auto* handle = static_cast<ZVMPContext*>(data);
+    gchar* text = gst_caps_to_string(caps);
+    MPGST_TRACE(2, "media type : %s (%u)", text, probability);
+    if (std::strstr(text, "video/x-msvideo"))
+        handle->mediaType = ZVMP_MEDIA_AVI;
+    else if (std::strstr(text, "application/x-3gp") || std::strstr(text, "video/quicktime"))
+        handle->mediaType = ZVMP_MEDIA_MP4;
+    else if (std::strstr(text, "image/jpeg"))
+        handle->mediaType = ZVMP_MEDIA_JPEG;
+    else {
+        MPGST_TRACE(1, "unknown media type : %s (%u)", text, probability);
+        handle->mediaType = ZVMP_MEDIA_NONE;
+    }
+    g_free(text);
+    GstPad* src = gst_element_get_static_pad(handle->gst.typefind, "src");
+    mpgst_pipeline_append(handle, src);
+    gst_object_unref(src);
+}
+
+// Builds what follows the file source (or `pad`) for the handle's media type.
+bool mpgst_pipeline_append(ZVMPContext* handle, GstPad* pad)
+{
+    ZVMPGstState& s = handle->gst;
+    GstElement* from = pad ? GST_ELEMENT(gst_pad_get_parent(pad)) : s.filesrc;
+    if (pad)
+        gst_object_unref(from);  // the typefinder stays alive in the pipeline
+    std::lock_guard<std::mutex> lock(handle->padLock);
+    switch (handle->mediaType) {
+    case ZVMP_MEDIA_AVI:
+    case ZVMP_MEDIA_MP4: {
+        s.demux = mpgst_make(handle->mediaType == ZVMP_MEDIA_AVI ? "avidemux" : "qtdemux", "demuxer");
+        if (!s.demux)
+            return false;
+        g_signal_connect(s.demux, "pad-added", G_CALLBACK(mpgst_callback_pad_added), handle);
+        g_signal_connect(s.demux, "pad-removed", G_CALLBACK(mpgst_callback_pad_removed), handle);
+        g_signal_connect(s.demux, "no-more-pads", G_CALLBACK(mpgst_callback_pad_no_more), handle);
+        if (handle->media.vtrack != 0) {
+            BuildAudioChain(handle, nullptr, true);
+            for (int i = 0; i < 2; ++i)
+                if (handle->display.window[i].enable)
+                    BuildVideoChain(handle, i, nullptr);
+        } else {
+            s.fakesink = mpgst_make("fakesink", "fake sink");
+            if (s.fakesink)
+                gst_bin_add(GST_BIN(s.pipeline), s.fakesink);
+        }
+        gst_bin_add(GST_BIN(s.pipeline), s.demux);
+        bool linked = gst_element_link(from, s.demux);
+        SyncRow({s.aqueue, s.avolume, s.aconvert, s.aresample, s.asink, s.fakesink});
+        for (int i = 0; i < 2; ++i)
+            SyncRow({s.vqueue[i], s.vparse[i], s.vdecode[i], s.vconvert[i], s.videntity[i], s.vsink[i]});
+        SyncRow({s.demux});
+        return linked;
+    }
+    case ZVMP_MEDIA_JPEG: {
+        GstElement* parser = mpgst_make("jpegparse", "jpeg parser");
+        s.vdecode[0] = mpgst_make("jpegdec", "video decoder");
+        s.vconvert[0] = mpgst_make("videoconvert", "video convert");
+        s.videntity[0] = mpgst_make("identity", "videntity_00");
+        s.vsink[0] = MakeDisplaySink(handle, "display (sink)", 0);
+        if (s.videntity[0])
+            g_object_set(s.videntity[0], "signal-handoffs", FALSE, nullptr);
+        if (s.vsink[0])
+            g_object_set(s.vsink[0], "window", "primary", nullptr);
+        s.vparse[0] = parser;
+        if (!AddRow(s.pipeline, {parser, s.vdecode[0], s.vconvert[0], s.videntity[0], s.vsink[0]}))
+            return false;
+        bool linked = gst_element_link(from, parser);
+        SyncRow({s.vsink[0], s.videntity[0], s.vconvert[0], s.vdecode[0], parser});
+        s.linkedChains = 1;
+        return linked;
+    }
+    case ZVMP_MEDIA_PUSH: {
+        const ZVMPMediaInfo& info = handle->info;
+        int tracks = std::min(info.videoCount, 2);
+        for (int i = 0; i < tracks; ++i) {
+            s.vsrc[i] = mpgst_make("appsrc", ChainName("vdatasrc_%02d", i).c_str());
+            if (!s.vsrc[i])
+                return false;
+            mpgst_setup_push_source(handle, s.vsrc[i], mpgst_video_caps(info, i));
+            gst_bin_add(GST_BIN(s.pipeline), s.vsrc[i]);
+        }
+        if (info.audioPresent) {
+            s.asrc = mpgst_make("appsrc", "audio src");
+            if (!s.asrc)
+                return false;
+            mpgst_setup_push_source(handle, s.asrc, mpgst_audio_caps(info));
+            gst_bin_add(GST_BIN(s.pipeline), s.asrc);
+            if (!BuildAudioChain(handle, s.asrc, false))
+                return false;
+            s.audioLinked = true;
+        }
+        for (int i = 0; i < tracks; ++i) {
+            if (!handle->display.window[i].enable)
+                continue;
+            if (!BuildVideoChain(handle, i, s.vsrc[i]))
+                return false;
+            ++s.linkedChains;
+        }
+        return true;
+    }
+    default:
+        s.fakesink = mpgst_make("fakesink", "fake sink");
+        if (!s.fakesink)
+            return false;
+        gst_bin_add(GST_BIN(s.pipeline), s.fakesink);
+        gst_element_link(from, s.fakesink);
+        gst_element_sync_state_with_parent(s.fakesink);
+        return true;
+    }
+}
+
+bool mpgst_pipeline_create(ZVMPContext* handle, bool detect)
+{
+    ZVMPGstState& s = handle->gst;
+    s.pipeline = gst_pipeline_new("zvmp pipeline");
+    s.bus = gst_pipeline_get_bus(GST_PIPELINE(s.pipeline));
+    gst_bus_set_sync_handler(s.bus, mpgst_callback_bus_msg, handle, nullptr);
+    gst_pipeline_set_auto_flush_bus(GST_PIPELINE(s.pipeline), TRUE);
+    if (handle->pushMode) {
+        handle->mediaType = ZVMP_MEDIA_PUSH;
+        return mpgst_pipeline_append(handle, nullptr);
+    }
+    s.filesrc = mpgst_make("filesrc", "file source");
+    if (!s.filesrc)
+        return false;
+    // The board's paths ("/mnt/mmc/...") lie under the board root.
+    g_object_set(s.filesrc, "location", BoardPath(handle->media.path).c_str(), nullptr);
+    gst_bin_add(GST_BIN(s.pipeline), s.filesrc);
+    if (!detect)
+        return mpgst_pipeline_append(handle, nullptr);
+    s.typefind = mpgst_make("typefind", "type find");
+    if (!s.typefind)
+        return false;
+    g_signal_connect(s.typefind, "have-type", G_CALLBACK(mpgst_callback_type_found), handle);
+    gst_bin_add(GST_BIN(s.pipeline), s.typefind);
+    return gst_element_link(s.filesrc, s.typefind);
+}
+
+// Logs the error the bus holds (if any) with `prefix`.
+void LogBusError(ZVMPContext* handle, const char* prefix)
+{
+    GstMessage* message = handle->gst.bus ? gst_bus_pop_filtered(handle->gst.bus, GST_MESSAGE_ERROR) : nullptr;
+    if (!message) {
+        MPGST_TRACE(1, "could not play!");
+        return;
+    }
+    GError* err = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &err, &debug);
+    MPGST_TRACE(1, "%sdgb str: %s\n%s\n", prefix, err ? err->message : "", debug ? debug : "(no debugging information)");
+    if (err)
+        g_error_free(err);
+    g_free(debug);
+    gst_message_unref(message);
+}
+
+bool WaitState(ZVMPContext* handle, GstState wanted, GstClockTime timeout)
+{
+    GstState state = GST_STATE_VOID_PENDING;
+    GstStateChangeReturn r = gst_element_get_state(handle->gst.pipeline, &state, nullptr, timeout);
+    return r != GST_STATE_CHANGE_FAILURE && state == wanted;
+}
+
+// Leaves nothing of the pipeline behind (failed play, stop).
+void mpgst_pipeline_destroy(ZVMPContext* handle)
+{
+    ZVMPGstState& s = handle->gst;
+    if (s.pipeline) {
+        gst_element_set_state(s.pipeline, GST_STATE_NULL);
+        gst_element_get_state(s.pipeline, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+        if (s.bus) {
+            gst_bus_set_sync_handler(s.bus, nullptr, nullptr, nullptr);
+            gst_object_unref(s.bus);
+        }
+        gst_object_unref(s.pipeline);
+    }
+    std::lock_guard<std::mutex> lock(handle->padLock);
+    s.~ZVMPGstState();
+    new (&s) ZVMPGstState();
+}
+
+int PlayFailed(ZVMPContext* handle)
+{
+    if (handle->gst.pipeline && !WaitState(handle, GST_STATE_PLAYING, 0))
+        MPGST_TRACE(1, "playing failed (timeout) (%s (%u))", handle->media.path, handle->media.vtrack);
+    LogBusError(handle, "");
+    mpgst_pipeline_destroy(handle);
+    return 0;
+}
+
+// Sets `state` and waits for it up to `timeout`.
+bool ChangeState(ZVMPContext* handle, GstState state, GstClockTime timeout)
+{
+    if (gst_element_set_state(handle->gst.pipeline, state) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    return WaitState(handle, state, timeout);
+}
+
+bool NothingToPlay(ZVMPContext* handle)
+{
+    std::lock_guard<std::mutex> lock(handle->padLock);
+    return handle->gst.linkedChains == 0;
+}
+
+}  // namespace
+
+GstElement* mpgst_make(const char* factory, const char* name)
+{
+    GstElement* e = gst_element_factory_make(factory, name);
+    if (!e)
+        MPGST_TRACE(1, "cannot make \"%s\" (%s)", factory, name);
+    return e;
+}
+
+void mpgst_report_eos(ZVMPContext* handle)
+{
+    if (!handle->eosSent.exchange(true) && handle->callback)
+        handle->callback(ZVMP_MSG_EOS, nullptr, 0);
+}
+
+const char* mpgst_state_to_string(GstState state)
+{
+    switch (state) {
+    case GST_STATE_VOID_PENDING: return "Pending";
+    case GST_STATE_NULL: return "NULL";
+    case GST_STATE_READY: return "Ready";
+    case GST_STATE_PAUSED: return "Paused";
+    case GST_STATE_PLAYING: return "Playing";
+    default: return "Unknown";
+    }
+}
+
+void ZVMPGst_Init(ZVMPContext* handle)
+{
+    MPGST_TRACE(3, "ZVMPGst_Init++");
+    handle->gst.~ZVMPGstState();
+    new (&handle->gst) ZVMPGstState();
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    ZVMPSinkRegister();
+}
+
+int ZVMPGst_Play(ZVMPContext* handle)
+{
+    if (handle->gst.pipeline) {
+        MPGST_TRACE(1, "already playing: stop first");
+        return 0;
+    }
+    handle->eosSent = false;
+    handle->playing = false;
+    if (!mpgst_pipeline_create(handle, true))
+        return PlayFailed(handle);
+    if (handle->pushMode) {
+        if (gst_element_set_state(handle->gst.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            return PlayFailed(handle);
+    } else {
+        if (!ChangeState(handle, GST_STATE_PAUSED, kPlayWait))
+            return PlayFailed(handle);
+        if (handle->mediaType == ZVMP_MEDIA_NONE) {
+            MPGST_TRACE(1, "not a recording: %s", handle->media.path);
+            return PlayFailed(handle);
+        }
+        bool counting = handle->media.vtrack == 0
+            && (handle->mediaType == ZVMP_MEDIA_AVI || handle->mediaType == ZVMP_MEDIA_MP4);
+        if (counting) {
+            int count;
+            {
+                std::lock_guard<std::mutex> lock(handle->padLock);
+                count = handle->gst.videoPads;
+            }
+            mpgst_pipeline_destroy(handle);
+            MPGST_TRACE(2, "vtrack count (%d)", count);
+            if (handle->callback)
+                handle->callback(ZVMP_MSG_TRACK_COUNT, &count, sizeof(count));
+            if (count != 1)
+                return 1;
+            // One track: play it at once.
+            handle->media.vtrack = 1;
+            handle->display.window[1].enable = 0;
+            if (!mpgst_pipeline_create(handle, false) || !ChangeState(handle, GST_STATE_PAUSED, kPlayWait))
+                return PlayFailed(handle);
+        }
+        if (handle->mediaType != ZVMP_MEDIA_JPEG && NothingToPlay(handle)) {
+            MPGST_TRACE(1, "nothing to show or play in %s (vtrack 0x%02X)", handle->media.path, handle->media.vtrack);
+            return PlayFailed(handle);
+        }
+        int length = 0;
+        if (handle->media.startMs != 0 && mpgst_stream_length(handle, &length) && int(handle->media.startMs) < length)
+            mpgst_stream_seek(handle, int(handle->media.startMs));
+        if (!ChangeState(handle, GST_STATE_PLAYING, kPlayWait))
+            return PlayFailed(handle);
+        MPGST_TRACE(2, "ZVMPGst_Play Status changed");
+    }
+    int linked;
+    {
+        std::lock_guard<std::mutex> lock(handle->padLock);
+        linked = handle->gst.linkedChains;
+    }
+    handle->playing = true;
+    if (handle->callback)
+        handle->callback(ZVMP_MSG_PLAYING, &linked, sizeof(linked));
+    MPGST_TRACE(2, "PLAYING now...");
+    return 1;
+}
+
+int ZVMPGst_Stop(ZVMPContext* handle)
+{
+    if (handle->gst.pipeline) {
+        mpgst_trick_stop();
+        handle->playing = false;
+        if (gst_element_set_state(handle->gst.pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
+            LogBusError(handle, "ZVMPGst_Stop ");
+        mpgst_pipeline_destroy(handle);
+        if (handle->callback)
+            handle->callback(ZVMP_MSG_STOPPED, nullptr, 0);
+    }
+    std::memset(&handle->media, 0, sizeof(handle->media));
+    std::memset(&handle->display, 0, sizeof(handle->display));
+    handle->mediaType = ZVMP_MEDIA_NONE;
+    if (handle->frameSem) {
+        sem_destroy(handle->frameSem);
+        delete handle->frameSem;
+        handle->frameSem = nullptr;
+    }
+    if (handle->frameShm) {
+        ZVBBShmDestroy(handle->frameShm);
+        handle->frameShm = 0;
+        handle->frameShmAddress = nullptr;
+    }
+    return 1;
+}
+
+namespace {
+
+int ChangeWhilePlaying(ZVMPContext* handle, GstState state, const char* notYet, const char* failed)
+{
+    if (!handle->gst.pipeline)
+        return 0;
+    if (state == GST_STATE_PAUSED && handle->gst.aqueue && handle->gst.bufferingPercent.load() <= 19)
+        MPGST_TRACE(2, "audio underrun! pausing might be delayed until buffering is done.");
+    GstStateChangeReturn r = gst_element_set_state(handle->gst.pipeline, state);
+    if (r == GST_STATE_CHANGE_FAILURE) {
+        LogBusError(handle, "ZVMPGst_Stop ");
+        return 0;
+    }
+    GstState reached = GST_STATE_VOID_PENDING;
+    r = gst_element_get_state(handle->gst.pipeline, &reached, nullptr, kStepWait);
+    if (r == GST_STATE_CHANGE_ASYNC) {
+        MPGST_TRACE(2, "%s", notYet);
+        return 1;  // it gets there once the queues have filled
+    }
+    if (reached != state) {
+        MPGST_TRACE(1, "%s", failed);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int mpgst_stream_pause(ZVMPContext* handle)
+{
+    return ChangeWhilePlaying(handle, GST_STATE_PAUSED, "could not pause immediately. check queue buffering.",
+        "pausing failed... timeout??");
+}
+
+int mpgst_stream_resume(ZVMPContext* handle)
+{
+    return ChangeWhilePlaying(handle, GST_STATE_PLAYING,
+        "could not resume immediately. maybe underrun. check queue buffering.", "resume failed... timeout??");
+}
+
+int ZVMPGst_Pause(ZVMPContext* handle)
+{
+    return mpgst_stream_pause(handle);
+}
+
+int ZVMPGst_Resume(ZVMPContext* handle)
+{
+    return mpgst_stream_resume(handle);
+}
+
+int mpgst_stream_seek(ZVMPContext* handle, int ms)
+{
+    if (!handle->gst.pipeline)
+        return 0;
+    // Key unit with snap-before: the picture starts on the key frame at or
+    // before the target, so it is whole at once.
+    auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
+    if (!gst_element_seek(handle->gst.pipeline, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+            gint64(ms) * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
+        MPGST_TRACE(1, "failed, (%d) msec", ms);
+        return 0;
+    }
+    gst_element_get_state(handle->gst.pipeline, nullptr, nullptr, kStepWait);
+    return 1;
+}
+
+namespace {
+
+int QueryTime(ZVMPContext* handle, bool duration, int* ms)
+{
+    gint64 ns = -1;
+    bool ok = handle->gst.pipeline
+        && (duration ? gst_element_query_duration(handle->gst.pipeline, GST_FORMAT_TIME, &ns)
+                     : gst_element_query_position(handle->gst.pipeline, GST_FORMAT_TIME, &ns))
+        && ns >= 0;
+    *ms = ok ? int(ns / GST_SECOND * 1000 + (ns % GST_SECOND) / GST_MSECOND) : 0;
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int mpgst_stream_length(ZVMPContext* handle, int* ms)
+{
+    return QueryTime(handle, true, ms);
+}
+
+int mpgst_stream_position(ZVMPContext* handle, int* ms)
+{
+    return QueryTime(handle, false, ms);
+}
+
+int ZVMPGst_GetStreamLen(ZVMPContext* handle, int* ms)
+{
+    if (handle->pushMode) {
+        *ms = 0;
+        return 1;
+    }
+    return mpgst_stream_length(handle, ms);
+}
+
+int ZVMPGst_GetStreamPos(ZVMPContext* handle, int* ms)
+{
+    if (handle->pushMode) {
+        *ms = 0;
+        return 1;
+    }
+    return mpgst_stream_position(handle, ms);
+}
+
+void mpgst_stream_volume(ZVMPContext* handle, double volume)
+{
+    std::lock_guard<std::mutex> lock(handle->padLock);
+    if (handle->gst.avolume)
+        g_object_set(handle->gst.avolume, "volume", volume, nullptr);
+}
+
+int ZVMPGst_Seek(ZVMPContext* handle, int mode, int value)
+{
+    if (!handle->gst.pipeline)
+        return 0;
+    int length = 0;
+    if (!mpgst_stream_length(handle, &length)) {
+        MPGST_TRACE(1, "GetStreamLen Error!!");
+        return 0;
+    }
+    if (length <= 1999) {
+        MPGST_TRACE(1, "Stream length is too short to seek!! (%d msec)", length);
+        return 0;
+    }
+    GstState state = GST_STATE_VOID_PENDING;
+    gst_element_get_state(handle->gst.pipeline, &state, nullptr, 0);
+    bool paused = state == GST_STATE_PAUSED;
+    if (paused) {
+        mpgst_stream_volume(handle, 0.0);
+        mpgst_stream_resume(handle);
+    }
+    long target = 0;
+    if (mode == 0 || mode == 1) {
+        int position = 0;
+        if (mode == 1)
+            mpgst_stream_position(handle, &position);
+        target = long(position) + value;
+        if (target > length)
+            target = length - 500;
+        if (target < 0)
+            target = 0;
+    } else {
+        int percent = value > 100 ? 99 : value < 0 ? 0 : value;
+        target = long(float(length) * float(percent) / 100.0f);
+    }
+    int ok = mpgst_stream_seek(handle, int(target));
+    if (paused) {
+        mpgst_stream_pause(handle);
+        mpgst_stream_volume(handle, 1.0);
+    }
+    return ok;
+}
+
+int ZVMPGst_DotFile(ZVMPContext* handle, const char* directory)
+{
+    if (!handle->gst.pipeline || !directory)
+        return 0;
+    g_setenv("GST_DEBUG_DUMP_DOT_DIR", directory, TRUE);
+    GST_DEBUG_BIN_TO_DOT_FILE(GST_BIN(handle->gst.pipeline), GST_DEBUG_GRAPH_SHOW_ALL, "zvmp_graph");
+    return 1;
+}
