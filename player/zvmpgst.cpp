@@ -13,9 +13,11 @@
 #include "zvmp_priv.h"
 
 #include <gst/app/gstappsrc.h>
+#include <gst/base/gsttypefindhelper.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -290,6 +292,24 @@ GstBusSyncReply mpgst_callback_bus_msg(GstBus*, GstMessage* message, gpointer da
 
 bool mpgst_pipeline_append(ZVMPContext* handle, GstPad* pad);
 
+// The caps of what the file holds, from its first 64 KiB; null when the
+// file cannot be read or is of no known type.
+GstCaps* DetectType(const std::string& hostPath, guint* probability)
+{
+    std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+    if (!file)
+        return nullptr;
+    std::vector<guint8> head(64 * 1024);
+    std::size_t got = std::fread(head.data(), 1, head.size(), file);
+    std::fclose(file);
+    if (got == 0)
+        return nullptr;
+    GstTypeFindProbability p = GST_TYPE_FIND_NONE;
+    GstCaps* caps = gst_type_find_helper_for_data(nullptr, head.data(), got, &p);
+    *probability = guint(p);
+    return caps;
+}
+
 void mpgst_callback_type_found(GstElement*, guint probability, GstCaps* caps, gpointer data)
 {
     auto* handle = static_cast<ZVMPContext*>(data);
@@ -426,9 +446,22 @@ bool mpgst_pipeline_create(ZVMPContext* handle, bool detect)
     s.typefind = mpgst_make("typefind", "type find");
     if (!s.typefind)
         return false;
-    g_signal_connect(s.typefind, "have-type", G_CALLBACK(mpgst_callback_type_found), handle);
     gst_bin_add(GST_BIN(s.pipeline), s.typefind);
-    return gst_element_link(s.filesrc, s.typefind);
+    if (!gst_element_link(s.filesrc, s.typefind))
+        return false;
+    // The type is found before the pipeline starts, so that the chains
+    // (and their sinks) exist when it prerolls: a pipeline whose sinks come
+    // later would report itself paused before anything was shown.
+    guint probability = 0;
+    GstCaps* caps = DetectType(BoardPath(handle->media.path), &probability);
+    if (!caps) {
+        MPGST_TRACE(1, "unknown media type : %s (%d)", "(none)", 0);
+        handle->mediaType = ZVMP_MEDIA_NONE;
+        return false;
+    }
+    mpgst_callback_type_found(s.typefind, probability, caps, handle);
+    gst_caps_unref(caps);
+    return handle->mediaType != ZVMP_MEDIA_NONE;
 }
 
 // Logs the error the bus holds (if any) with `prefix`.
