@@ -507,9 +507,9 @@ void mpgst_pipeline_destroy(ZVMPContext* handle)
     new (&s) ZVMPGstState();
 }
 
-int PlayFailed(ZVMPContext* handle)
+int PlayFailed(ZVMPContext* handle, bool started = true)
 {
-    if (handle->gst.pipeline && !WaitState(handle, GST_STATE_PLAYING, 0))
+    if (started && handle->gst.pipeline && !WaitState(handle, GST_STATE_PLAYING, 0))
         MPGST_TRACE(1, "playing failed (timeout) (%s (%u))", handle->media.path, handle->media.vtrack);
     LogBusError(handle, "");
     mpgst_pipeline_destroy(handle);
@@ -577,7 +577,7 @@ int ZVMPGst_Play(ZVMPContext* handle)
     handle->eosSent = false;
     handle->playing = false;
     if (!mpgst_pipeline_create(handle, true))
-        return PlayFailed(handle);
+        return PlayFailed(handle, false);
     if (handle->pushMode) {
         if (gst_element_set_state(handle->gst.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return PlayFailed(handle);
@@ -586,7 +586,7 @@ int ZVMPGst_Play(ZVMPContext* handle)
             return PlayFailed(handle);
         if (handle->mediaType == ZVMP_MEDIA_NONE) {
             MPGST_TRACE(1, "not a recording: %s", handle->media.path);
-            return PlayFailed(handle);
+            return PlayFailed(handle, false);
         }
         bool counting = handle->media.vtrack == 0
             && (handle->mediaType == ZVMP_MEDIA_AVI || handle->mediaType == ZVMP_MEDIA_MP4);
@@ -610,7 +610,7 @@ int ZVMPGst_Play(ZVMPContext* handle)
         }
         if (handle->mediaType != ZVMP_MEDIA_JPEG && NothingToPlay(handle)) {
             MPGST_TRACE(1, "nothing to show or play in %s (vtrack 0x%02X)", handle->media.path, handle->media.vtrack);
-            return PlayFailed(handle);
+            return PlayFailed(handle, false);
         }
         int length = 0;
         if (handle->media.startMs != 0 && mpgst_stream_length(handle, &length) && int(handle->media.startMs) < length)
@@ -787,13 +787,9 @@ int ZVMPGst_Seek(ZVMPContext* handle, int mode, int value)
         MPGST_TRACE(1, "Stream length is too short to seek!! (%d msec)", length);
         return 0;
     }
-    GstState state = GST_STATE_VOID_PENDING;
-    gst_element_get_state(handle->gst.pipeline, &state, nullptr, 0);
-    bool paused = state == GST_STATE_PAUSED;
-    if (paused) {
-        mpgst_stream_volume(handle, 0.0);
-        mpgst_stream_resume(handle);
-    }
+    // A paused pipeline seeks where it stands: it prerolls the frame sought
+    // and stays paused, so the picture is the one asked for (resuming
+    // around the seek would show whatever came a few frames later).
     long target = 0;
     if (mode == 0 || mode == 1) {
         int position = 0;
@@ -808,12 +804,7 @@ int ZVMPGst_Seek(ZVMPContext* handle, int mode, int value)
         int percent = value > 100 ? 99 : value < 0 ? 0 : value;
         target = long(float(length) * float(percent) / 100.0f);
     }
-    int ok = mpgst_stream_seek(handle, int(target));
-    if (paused) {
-        mpgst_stream_pause(handle);
-        mpgst_stream_volume(handle, 1.0);
-    }
-    return ok;
+    return mpgst_stream_seek(handle, int(target));
 }
 
 int ZVMPGst_DotFile(ZVMPContext* handle, const char* directory)

@@ -5,7 +5,11 @@
 
 #include "zvbb_msg.h"
 
+#include "frame_source.h"
+#include "zvbbipc.h"
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace playertest {
@@ -100,6 +104,151 @@ TEST_F(PlayerTest, SwitchingTracksShowsTheOtherCamera)
     EXPECT_FALSE(Play(one, 2, false));
     EXPECT_FALSE(HasMessage(ZVMP_MSG_PLAYING));
     EXPECT_EQ(OpenPlanes(), 0);
+}
+
+}  // namespace
+}  // namespace playertest
+
+namespace playertest {
+namespace {
+
+// Frame number of the numbered test pattern in the frame track 0 shows now
+// (through a full-size frame request, as the magnifier reads frames).
+long ShownFrameNumber(PlayerTest* t)
+{
+    ZVMPFrameRequestParam r{};
+    r.dispWidth = 480;
+    r.dispHeight = 320;
+    r.x = 240;
+    r.y = 160;
+    r.width = 160;
+    r.height = 120;
+    r.zoom = 0;
+    r.format = ZVMP_FRAME_YUV420;
+    t->ClearMessages();
+    if (!ZVMP_RequestFrameData(t->m_mp, &r))
+        return -2;
+    Message done;
+    if (!t->WaitMessage(ZVMP_MSG_FRAME_DONE, 100, &done))
+        return -3;
+    void* address = nullptr;
+    ZVBBShmHandle shm = ZVBBShmCreate(ZVBB_KEY_FRAME_SHM, r.size, &address);
+    long number = shm ? zvdvr::ReadTestPatternNumber(static_cast<std::uint8_t*>(address), r.width, 120) : -4;
+    if (shm)
+        ZVBBShmDestroy(shm);
+    return number;
+}
+
+// Pause holds the picture, resume moves it again; a seek to the middle
+// shows the key frame at or before the target; relative seeks stop at the
+// ends; short files cannot seek.
+TEST_F(PlayerTest, PauseResumeAndSeek)
+{
+    std::string path = OnCard(GetRecordings().engine, "NORMAL/rec.avi");
+    ASSERT_TRUE(Play(path, 1, false));
+    ASSERT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures >= 3; }, 2000));
+    ASSERT_TRUE(ZVMP_Pause(m_mp));
+    std::uint64_t held = Plane(0, 0).pictures;
+    Sleep(300);
+    EXPECT_EQ(Plane(0, 0).pictures, held) << "paused: no new pictures";
+    ASSERT_TRUE(ZVMP_Resume(m_mp));
+    EXPECT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures >= held + 3; }, 2000));
+
+    ASSERT_TRUE(ZVMP_Pause(m_mp));
+    ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 0));
+    long first = ShownFrameNumber(this);
+    ASSERT_GE(first, 0);
+    // 1.7 s in: key frames come once a second (15 frames), so the picture
+    // is the key frame at 1 s.
+    ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 1700));
+    EXPECT_EQ(ShownFrameNumber(this), first + 15);
+    int pos = Position();
+    EXPECT_GE(pos, 950);
+    EXPECT_LE(pos, 1100);
+    // Paused before the seek, paused after it.
+    held = Plane(0, 0).pictures;
+    Sleep(200);
+    EXPECT_EQ(Plane(0, 0).pictures, held);
+
+    int length = 0;
+    ASSERT_TRUE(ZVMP_GetStreamLen(m_mp, &length));
+    // Before the start: 0. Past the end: 500 ms before it (a key frame at
+    // or before that). 150 % is 99 %.
+    ASSERT_TRUE(ZVMP_Seek(m_mp, 1, -10000));
+    EXPECT_EQ(ShownFrameNumber(this), first);
+    ASSERT_TRUE(ZVMP_Seek(m_mp, 1, 60000));
+    long nearEnd = ShownFrameNumber(this);
+    EXPECT_EQ((nearEnd - first) % 15, 0);
+    EXPECT_EQ(nearEnd - first, (length - 500) / 1000 * 15);
+    ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 0));
+    ASSERT_TRUE(ZVMP_Seek(m_mp, 2, 150));
+    EXPECT_EQ(ShownFrameNumber(this), first + long(float(length) * 0.99f) / 1000 * 15);
+    ZVMP_Stop(m_mp);
+
+    std::string shortFile = OnCard(GetRecordings().shortAvi, "short.avi");
+    ASSERT_TRUE(Play(shortFile, 1, false));
+    EXPECT_FALSE(ZVMP_Seek(m_mp, 0, 500));
+}
+
+// Fast forward steps a second at a time, muted; rewind goes back to the
+// start and stops there; the sound comes back afterwards.
+TEST_F(PlayerTest, FastForwardAndRewindStepBySeconds)
+{
+    ZVMPGstSetTrickInterval(60);
+    std::string path = OnCard(GetRecordings().engine, "NORMAL/rec.avi");
+    ASSERT_TRUE(Play(path, 1, false));
+    GstElement* volume = gst_bin_get_by_name(GST_BIN(m_mp->gst.pipeline), "audio volume");
+    ASSERT_NE(volume, nullptr);
+    auto level = [&] {
+        double v = -1;
+        g_object_get(volume, "volume", &v, nullptr);
+        return v;
+    };
+    ASSERT_TRUE(ZVMP_FF(m_mp, 1));
+    EXPECT_TRUE(WaitUntil([&] { return level() == 0.0; }, 500)) << "muted while fast forwarding";
+    EXPECT_TRUE(WaitUntil([&] { return Position() >= 2000; }, 1500));
+    ASSERT_TRUE(ZVMP_Rewind(m_mp, 1));
+    EXPECT_TRUE(WaitUntil([&] { return Position() < 500; }, 3000));
+    ASSERT_TRUE(ZVMP_Rewind(m_mp, 0));
+    EXPECT_EQ(level(), 1.0);
+    gst_object_unref(volume);
+    // Playing again from the start.
+    int from = Position();
+    EXPECT_TRUE(WaitUntil([&] { return Position() > from + 300; }, 2000));
+    ZVMP_Stop(m_mp);
+    EXPECT_FALSE(ZVMP_FF(m_mp, 1)) << "nothing to fast forward without a pipeline";
+}
+
+// What a driver may find on the card: the other muxers' files play to
+// their end; a file cut by a power cut plays what it holds and ends, before
+// and after the recorder's repair; things that are no recording fail at
+// once.
+TEST_F(PlayerTest, FilesOnTheCardPlayWhatTheyHoldAndEnd)
+{
+    const Recordings& r = GetRecordings();
+    struct Case {
+        std::string file;
+        unsigned mask;
+    } playable[] = {{r.mp4, 1}, {r.cut, 3}, {r.repaired, 3}, {r.single, 1}};
+    for (const Case& c : playable) {
+        SCOPED_TRACE(c.file);
+        ClearMessages();
+        ASSERT_TRUE(Play(OnCard(c.file, "file.avi"), c.mask, c.mask == 3));
+        EXPECT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures >= 5; }, 2000));
+        EXPECT_TRUE(WaitMessage(ZVMP_MSG_EOS, 5000));
+        ZVMP_Stop(m_mp);
+    }
+    for (const std::string& bad : {r.zeros, r.text}) {
+        SCOPED_TRACE(bad);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Play(OnCard(bad, "bad.avi"), 1, false));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+    std::filesystem::create_directories(m_root.host("/mnt/mmc/folder.avi"));
+    EXPECT_FALSE(Play("/mnt/mmc/folder.avi", 1, false));
+    EXPECT_FALSE(Play("/mnt/mmc/missing.avi", 1, false));
+    EXPECT_EQ(OpenPlanes(), 0);
+    EXPECT_FALSE(HasMessage(ZVMP_MSG_PLAYING));
 }
 
 }  // namespace

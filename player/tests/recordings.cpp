@@ -80,13 +80,13 @@ std::unique_ptr<Recordings> Make()
     ZVDVR_RepairFile("/mnt/mmc/cut.tmp");
     fs::copy_file(board.host("/mnt/mmc/cut.tmp"), r->repaired);
     RunProgram({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=60", "pattern=ball", "!",
-        "video/x-raw,width=168,height=94,framerate=25/1", "!", "x264enc", "key-int-max=20", "!", "avimux", "!",
+        "video/x-raw,format=I420,width=168,height=94,framerate=25/1", "!", "x264enc", "key-int-max=20", "!", "avimux", "!",
         "filesink", "location=" + r->single});
     RunProgram({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=50", "!",
-        "video/x-raw,width=160,height=120,framerate=25/1", "!", "x264enc", "!", "mp4mux", "!", "filesink",
+        "video/x-raw,format=I420,width=160,height=120,framerate=25/1", "!", "x264enc", "!", "mp4mux", "!", "filesink",
         "location=" + r->mp4});
     RunProgram({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=15", "!",
-        "video/x-raw,width=160,height=120,framerate=10/1", "!", "x264enc", "!", "avimux", "!", "filesink",
+        "video/x-raw,format=I420,width=160,height=120,framerate=10/1", "!", "x264enc", "!", "avimux", "!", "filesink",
         "location=" + r->shortAvi});
     std::ofstream(r->zeros, std::ios::binary).write(std::string(65536, '\0').data(), 65536);
     std::ofstream(r->text) << "not a recording\n";
@@ -133,7 +133,7 @@ std::vector<std::vector<unsigned char>> EncodeAccessUnits(int width, int height,
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
     gchar* description = g_strdup_printf(
-        "videotestsrc num-buffers=%d pattern=ball ! video/x-raw,width=%d,height=%d,framerate=%d/1 ! "
+        "videotestsrc num-buffers=%d pattern=ball ! video/x-raw,format=I420,width=%d,height=%d,framerate=%d/1 ! "
         "x264enc key-int-max=%d ! video/x-h264,stream-format=byte-stream,alignment=au ! appsink name=out sync=false",
         frames, width, height, fps, fps);
     GstElement* pipeline = gst_parse_launch(description, nullptr);
