@@ -14,11 +14,14 @@
 #include "zvmp.h"
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -161,16 +164,57 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool> g_ended{false};
+
+void OnPlayEvent(int id, void*, int)
+{
+    if (id == ZVMP_MSG_EOS)
+        g_ended = true;
+}
+
+// "zvmp play PATH [MASK]": plays one file on the LCD to its end, for
+// looking at a recording on the board without the UI.
+int PlayOnce(const char* path, unsigned mask)
+{
+    if (!PlayableFile(path))
+        return 1;
+    ZVMP_HANDLE mp = ZVMP_Create(OnPlayEvent);
+    if (!mp)
+        return 1;
+    ZVMPDisplayParam display {};
+    display.window[0] = ZVMPWindow {0, 0, 480, 320, 1, 0, 1};
+    display.window[1] = ZVMPWindow {240, 0, 240, 160, (mask & 3) == 3 ? 1 : 0, 0, 2};
+    ZVMPMediaParam media {};
+    std::snprintf(media.path, sizeof(media.path), "%s", path);
+    media.vtrack = mask;
+    int status = 1;
+    if (ZVMP_SetDisplay(mp, &display) && ZVMP_SetMedia(mp, &media) && ZVMP_Play(mp)) {
+        while (!g_ended && !g_stop)
+            usleep(50 * 1000);
+        status = 0;
+    }
+    ZVMP_Stop(mp);
+    ZVMP_Destroy(mp);
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "ipc") != 0) {
-        std::fprintf(stderr, "usage: zvmp ipc\n");
+    bool play = argc >= 3 && std::strcmp(argv[1], "play") == 0;
+    if (!play && (argc < 2 || std::strcmp(argv[1], "ipc") != 0)) {
+        std::fprintf(stderr, "usage: zvmp ipc | zvmp play PATH [TRACK-MASK]\n");
         return 2;
     }
     struct sigaction action {};
     action.sa_handler = OnSignal;
     for (int signal : {SIGTERM, SIGINT, SIGQUIT})
         sigaction(signal, &action, nullptr);
+    if (play)
+        return PlayOnce(argv[2], argc >= 4 ? unsigned(std::strtoul(argv[3], nullptr, 0)) : 1u);
 
     g_reports = ZVBBIpcCreate(ZVBB_KEY_UI);
     ZVBBIpcHandle commands = ZVBBIpcCreate(ZVBB_KEY_PLAYER);
