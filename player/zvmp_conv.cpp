@@ -1,8 +1,8 @@
 // Table-driven YUV <-> RGB converters (zvmp_conv.h). The YUV -> RGB565
 // converter, the one the magnifier uses for every frame request, has an
-// SSE2 path: the chroma offsets still come from the tables, only the
-// per-pixel add, clamp and packing run sixteen pixels at a time, so both
-// paths give the same bits.
+// SSE2 path that runs sixteen pixels at a time and computes the chroma
+// offsets with the tables' own integer arithmetic, so both paths give the
+// same bits (the tests compare them for every input).
 #include "zvmp_conv.h"
 
 #include <atomic>
@@ -118,18 +118,31 @@ void CopyPlanes(std::uint8_t* dst, int width, int height, int dstStride, const s
 inline void Rgb565Block16x2(std::uint16_t* out0, std::uint16_t* out1, const std::uint8_t* y0,
     const std::uint8_t* y1, const std::uint8_t* u, const std::uint8_t* v)
 {
-    alignas(16) std::int16_t r[8], g[8], b[8];
-    for (int i = 0; i < 8; ++i) {
-        Chroma c = BlockChroma(u[i], v[i]);
-        r[i] = std::int16_t(c.r);
-        g[i] = std::int16_t(c.g);
-        b[i] = std::int16_t(c.b);
-    }
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi16(255);
-    const __m128i rv = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
-    const __m128i gv = _mm_load_si128(reinterpret_cast<const __m128i*>(g));
-    const __m128i bv = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+    // The table entries, computed eight at a time in 32-bit lanes. Each
+    // factor above 32767 is split into a multiple of 65536 (which the shift
+    // takes out whole) and a remainder that fits a 16-bit multiply:
+    //   (i * 91881 + 32768) >> 16             = i + ((i * 26345 + 32768) >> 16)
+    //   (i * 116130 + 32768) >> 16            = 2i + ((i * -14942 + 32768) >> 16)
+    //   (32768 - 22554 iu - 46802 iv) >> 16   = -iv + ((32768 - 22554 iu + 18734 iv) >> 16)
+    const __m128i bias = _mm_set1_epi16(128);
+    const __m128i iu = _mm_sub_epi16(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u)), zero), bias);
+    const __m128i iv = _mm_sub_epi16(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), zero), bias);
+    const __m128i two = _mm_set1_epi16(2);
+    auto fixed = [&](__m128i a, __m128i b, __m128i factors, __m128i add) {
+        __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), factors), add);
+        __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), factors), add);
+        return _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+    };
+    const __m128i none = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i rv = _mm_add_epi16(iv, fixed(iv, two, _mm_set1_epi32((16384 << 16) | 26345), none));
+    const __m128i bv = _mm_add_epi16(_mm_add_epi16(iu, iu),
+        fixed(iu, two, _mm_set1_epi32((16384 << 16) | (-14942 & 0xFFFF)), none));
+    const __m128i gv = _mm_sub_epi16(fixed(iu, iv, _mm_set1_epi32((18734 << 16) | (-22554 & 0xFFFF)), half), iv);
     // Each chroma offset covers two neighbouring pixels.
     const __m128i rLo = _mm_unpacklo_epi16(rv, rv), rHi = _mm_unpackhi_epi16(rv, rv);
     const __m128i gLo = _mm_unpacklo_epi16(gv, gv), gHi = _mm_unpackhi_epi16(gv, gv);
