@@ -137,7 +137,9 @@ bool BuildAudioChain(ZVMPContext* handle, GstElement* from, bool file)
         g_object_set(s.avolume, "volume", 1.0, nullptr);
     if (s.asink && handle->pushMode)
         g_object_set(s.asink, "sync", FALSE, nullptr);
-    if (!AddRow(s.pipeline, {s.aqueue, s.avolume, s.aconvert, s.aresample, s.asink}))
+    // Converted before the volume, which takes interleaved samples only
+    // (decoders of compressed sound give planar ones).
+    if (!AddRow(s.pipeline, {s.aqueue, s.aconvert, s.aresample, s.avolume, s.asink}))
         return false;
     return !from || gst_element_link(from, s.aqueue);
 }
@@ -163,6 +165,23 @@ bool PadIsLinked(GstElement* element)
     if (pad)
         gst_object_unref(pad);
     return linked;
+}
+
+// A decoder from compressed sound on `pad` to raw samples, or null.
+GstElement* AudioDecoderFor(GstPad* pad)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        return nullptr;
+    GList* all = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+    GList* fitting = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
+    fitting = g_list_sort(fitting, gst_plugin_feature_rank_compare_func);
+    GstElement* decoder = fitting ? gst_element_factory_create(GST_ELEMENT_FACTORY(fitting->data), "audio decoder") : nullptr;
+    gst_plugin_feature_list_free(fitting);
+    gst_plugin_feature_list_free(all);
+    gst_caps_unref(caps);
+    return decoder;
 }
 
 void mpgst_callback_pad_added(GstElement*, GstPad* pad, gpointer data)
@@ -207,12 +226,33 @@ void mpgst_callback_pad_added(GstElement*, GstPad* pad, gpointer data)
             gst_object_unref(sinkPad);
         }
     } else if (audio && s.aqueue && !s.audioLinked) {
+        GstElement* into = s.aqueue;
         if (!rawAudio) {
-            MPGST_TRACE(1, "sound track \"%s\" is not raw PCM: not played", padName.c_str());
-            return;
+            // Compressed sound (AAC in files of other tools): a decoder
+            // in front of the sound chain, when the system has one.
+            into = AudioDecoderFor(pad);
+            if (!into) {
+                MPGST_TRACE(1, "no decoder for sound track \"%s\": not played", padName.c_str());
+                return;
+            }
+            gst_bin_add(GST_BIN(s.pipeline), into);
+            GstPad* decoded = gst_element_get_static_pad(into, "src");
+            GstPad* queueIn = gst_element_get_static_pad(s.aqueue, "sink");
+            GstPadLinkReturn chained = gst_pad_link(decoded, queueIn);
+            gst_object_unref(decoded);
+            gst_object_unref(queueIn);
+            if (chained != GST_PAD_LINK_OK) {
+                MPGST_TRACE(1, "cannot link %s to the sound chain (%d)", GST_ELEMENT_NAME(into), int(chained));
+                gst_bin_remove(GST_BIN(s.pipeline), into);
+                return;
+            }
+            gst_element_sync_state_with_parent(into);
         }
-        GstPad* sinkPad = gst_element_get_static_pad(s.aqueue, "sink");
-        s.audioLinked = gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK;
+        GstPad* sinkPad = gst_element_get_static_pad(into, "sink");
+        GstPadLinkReturn linked = gst_pad_link(pad, sinkPad);
+        s.audioLinked = linked == GST_PAD_LINK_OK;
+        if (!s.audioLinked)
+            MPGST_TRACE(1, "sound track \"%s\" not linked (%d)", padName.c_str(), int(linked));
         gst_object_unref(sinkPad);
     }
 }

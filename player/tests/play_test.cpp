@@ -229,14 +229,20 @@ TEST_F(PlayerTest, FilesOnTheCardPlayWhatTheyHoldAndEnd)
     struct Case {
         std::string file;
         unsigned mask;
-    } playable[] = {{r.mp4, 1}, {r.cut, 3}, {r.repaired, 3}, {r.single, 1}};
+        bool sound;
+    } playable[] = {{r.mp4, 1, false}, {r.aacMp4, 1, true}, {r.cut, 3, true}, {r.repaired, 3, true},
+        {r.single, 1, false}};
     for (const Case& c : playable) {
         SCOPED_TRACE(c.file);
         ClearMessages();
+        std::size_t soundBefore = SoundPlayed();
         ASSERT_TRUE(Play(OnCard(c.file, "file.avi"), c.mask, c.mask == 3));
         EXPECT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures >= 5; }, 2000));
         EXPECT_TRUE(WaitMessage(ZVMP_MSG_EOS, 5000));
         ZVMP_Stop(m_mp);
+        if (c.sound) {
+            EXPECT_GT(SoundPlayed(), soundBefore + 16000) << "the sound reached ALSA";
+        }
     }
     for (const std::string& bad : {r.zeros, r.text}) {
         SCOPED_TRACE(bad);

@@ -69,6 +69,7 @@ std::unique_ptr<Recordings> Make()
     r->single = dir + "/single.avi";
     r->mp4 = dir + "/other.mp4";
     r->shortAvi = dir + "/short.avi";
+    r->aacMp4 = dir + "/phone.mp4";
     r->zeros = dir + "/zeros.avi";
     r->text = dir + "/notes.avi";
     // A board for the recorder's repair of the cut file.
@@ -88,6 +89,9 @@ std::unique_ptr<Recordings> Make()
     RunProgram({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=15", "!",
         "video/x-raw,format=I420,width=160,height=120,framerate=10/1", "!", "x264enc", "!", "avimux", "!", "filesink",
         "location=" + r->shortAvi});
+    RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f",
+        "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+        "-t", "2.2", r->aacMp4});
     std::ofstream(r->zeros, std::ios::binary).write(std::string(65536, '\0').data(), 65536);
     std::ofstream(r->text) << "not a recording\n";
     return r;

@@ -15,6 +15,7 @@ struct Recordings {
     std::string repaired;  // the cut file after the recorder's repair at start-up
     std::string single;    // avimux: one 168 x 94 H.264 track, 25 fps, no sound, 2.4 s
     std::string mp4;       // mp4mux: one H.264 track, no sound, 2 s
+    std::string aacMp4;    // ffmpeg: one H.264 track and AAC sound, 2.2 s
     std::string shortAvi;  // avimux: 1.5 s
     std::string zeros;     // 64 KiB of zeros
     std::string text;      // a text file
