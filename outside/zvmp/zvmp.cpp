@@ -244,3 +244,10 @@ int main(int argc, char** argv)
     ZVBBIpcDestroy(g_reports);
     return 0;
 }
+
+// GLib allocates a block in its library constructor and never frees it;
+// LeakSanitizer (sanitizer builds only) is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\n";
+}
