@@ -79,6 +79,26 @@ TEST_F(PlayerTest, TrackCountingPlaysASingleTrackAtOnce)
     EXPECT_EQ(playing.Int(), 1);
     EXPECT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures > 3; }, 2000));
     EXPECT_FALSE(Plane(240, 0).found) << "the second window is not used";
+    GstElement* sound = gst_bin_get_by_name(GST_BIN(m_mp->gst.pipeline), "audio sink");
+    EXPECT_EQ(sound, nullptr) << "a file without sound has no sound chain";
+    if (sound)
+        gst_object_unref(sound);
+}
+
+// A JPEG still is shown in window 0 and stays.
+TEST_F(PlayerTest, AStillPictureIsShown)
+{
+    ASSERT_TRUE(Play(OnCard(GetRecordings().still, "CAPTURE/still.jpg"), 1, false));
+    ASSERT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures >= 1; }, 2000));
+    PlaneView shown = Plane(0, 0);
+    EXPECT_TRUE(shown.on);
+    int distinct = 0;
+    for (std::size_t i = 1; i < shown.luma.size(); ++i)
+        distinct += shown.luma[i] != shown.luma[i - 1];
+    EXPECT_GT(distinct, 10) << "the picture's bars, not a blank";
+    Sleep(300);
+    EXPECT_FALSE(HasMessage(ZVMP_MSG_EOS));
+    EXPECT_TRUE(Plane(0, 0).found);
 }
 
 // Switching tracks: each mask shows its own camera; asking a one-track file

@@ -70,6 +70,7 @@ std::unique_ptr<Recordings> Make()
     r->mp4 = dir + "/other.mp4";
     r->shortAvi = dir + "/short.avi";
     r->aacMp4 = dir + "/phone.mp4";
+    r->still = dir + "/still.jpg";
     r->zeros = dir + "/zeros.avi";
     r->text = dir + "/notes.avi";
     // A board for the recorder's repair of the cut file.
@@ -92,6 +93,8 @@ std::unique_ptr<Recordings> Make()
     RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f",
         "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
         "-t", "2.2", r->aacMp4});
+    RunProgram({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=1", "pattern=smpte", "!",
+        "video/x-raw,format=I420,width=200,height=120", "!", "jpegenc", "!", "filesink", "location=" + r->still});
     std::ofstream(r->zeros, std::ios::binary).write(std::string(65536, '\0').data(), 65536);
     std::ofstream(r->text) << "not a recording\n";
     return r;

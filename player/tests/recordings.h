@@ -17,6 +17,7 @@ struct Recordings {
     std::string mp4;       // mp4mux: one H.264 track, no sound, 2 s
     std::string aacMp4;    // ffmpeg: one H.264 track and AAC sound, 2.2 s
     std::string shortAvi;  // avimux: 1.5 s
+    std::string still;     // a JPEG picture (jpegenc), 200 x 120
     std::string zeros;     // 64 KiB of zeros
     std::string text;      // a text file
 };
