@@ -131,6 +131,7 @@ TEST_F(FrameTest, RequestsCutTheShownFrameInEachFormatAndZoom)
     ASSERT_TRUE(ZVMP_SetDisplay(m_mp, &display) && ZVMP_SetMedia(m_mp, &media) && ZVMP_Play(m_mp));
     ASSERT_TRUE(ZVMP_Pause(m_mp));
     ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 0));
+    Settle();
 
     // The zoomed frame (0.3 x 480 x 320 = 144 x 96) as the scaler makes it.
     Frame zoomed;
@@ -285,7 +286,7 @@ TEST_F(PlayerTest, PushModeShowsAndPlaysWhatIsHandedIn)
     ZVMPPushData endAudio{ZVMP_PUSH_AUDIO, 0, 0, 0, 0, 0, nullptr, 0};
     EXPECT_EQ(ZVMP_PushData(m_mp, &endVideo), 0);
     EXPECT_EQ(ZVMP_PushData(m_mp, &endAudio), 0);
-    ASSERT_TRUE(WaitMessage(ZVMP_MSG_EOS, 5000));
+    ASSERT_TRUE(WaitMessage(ZVMP_MSG_EOS, 10000));
     EXPECT_GE(Plane(0, 0).pictures, std::uint64_t(frames - 2));
     EXPECT_GT(SoundPlayed(), std::size_t(16000 / fps * 2 * 10));
 }

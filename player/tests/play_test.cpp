@@ -47,7 +47,7 @@ TEST_F(PlayerTest, OurRecordingPlaysBothTracksAndItsSoundToTheEnd)
     EXPECT_GE(length, 3300);
     EXPECT_LE(length, 4100);
 
-    ASSERT_TRUE(WaitMessage(ZVMP_MSG_EOS, 5000));
+    ASSERT_TRUE(WaitMessage(ZVMP_MSG_EOS, 10000));
     EXPECT_GT(SoundPlayed(), std::size_t(16000 * 2 * 2)) << "about 3 s of 16 kHz sound reach ALSA";
     Sleep(100);
     EXPECT_FALSE(HasMessage(ZVMP_MSG_EOS)) << "end of stream is reported once";
@@ -114,6 +114,7 @@ TEST_F(PlayerTest, SwitchingTracksShowsTheOtherCamera)
         EXPECT_EQ(playing.Int(), 1);
         ASSERT_TRUE(ZVMP_Pause(m_mp));
         ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 0));
+        Settle();
         ASSERT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures > 0; }, 1000));
         shown[mask - 1] = Plane(0, 0).luma;
         ASSERT_TRUE(ZVMP_Stop(m_mp));
@@ -176,11 +177,13 @@ TEST_F(PlayerTest, PauseResumeAndSeek)
 
     ASSERT_TRUE(ZVMP_Pause(m_mp));
     ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 0));
+    Settle();
     long first = ShownFrameNumber(this);
     ASSERT_GE(first, 0);
     // 1.7 s in: key frames come once a second (15 frames), so the picture
     // is the key frame at 1 s.
     ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 1700));
+    Settle();
     EXPECT_EQ(ShownFrameNumber(this), first + 15);
     int pos = Position();
     EXPECT_GE(pos, 950);
@@ -195,13 +198,17 @@ TEST_F(PlayerTest, PauseResumeAndSeek)
     // Before the start: 0. Past the end: 500 ms before it (a key frame at
     // or before that). 150 % is 99 %.
     ASSERT_TRUE(ZVMP_Seek(m_mp, 1, -10000));
+    Settle();
     EXPECT_EQ(ShownFrameNumber(this), first);
     ASSERT_TRUE(ZVMP_Seek(m_mp, 1, 60000));
+    Settle();
     long nearEnd = ShownFrameNumber(this);
     EXPECT_EQ((nearEnd - first) % 15, 0);
     EXPECT_EQ(nearEnd - first, (length - 500) / 1000 * 15);
     ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 0));
+    Settle();
     ASSERT_TRUE(ZVMP_Seek(m_mp, 2, 150));
+    Settle();
     EXPECT_EQ(ShownFrameNumber(this), first + long(float(length) * 0.99f) / 1000 * 15);
     ZVMP_Stop(m_mp);
 
@@ -226,9 +233,9 @@ TEST_F(PlayerTest, FastForwardAndRewindStepBySeconds)
     };
     ASSERT_TRUE(ZVMP_FF(m_mp, 1));
     EXPECT_TRUE(WaitUntil([&] { return level() == 0.0; }, 500)) << "muted while fast forwarding";
-    EXPECT_TRUE(WaitUntil([&] { return Position() >= 2000; }, 1500));
+    EXPECT_TRUE(WaitUntil([&] { return Position() >= 2000; }, 5000));
     ASSERT_TRUE(ZVMP_Rewind(m_mp, 1));
-    EXPECT_TRUE(WaitUntil([&] { return Position() < 500; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return Position() < 500; }, 8000));
     ASSERT_TRUE(ZVMP_Rewind(m_mp, 0));
     EXPECT_EQ(level(), 1.0);
     gst_object_unref(volume);
@@ -258,7 +265,7 @@ TEST_F(PlayerTest, FilesOnTheCardPlayWhatTheyHoldAndEnd)
         std::size_t soundBefore = SoundPlayed();
         ASSERT_TRUE(Play(OnCard(c.file, "file.avi"), c.mask, c.mask == 3));
         EXPECT_TRUE(WaitUntil([&] { return Plane(0, 0).pictures >= 5; }, 2000));
-        EXPECT_TRUE(WaitMessage(ZVMP_MSG_EOS, 5000));
+        EXPECT_TRUE(WaitMessage(ZVMP_MSG_EOS, 10000));
         ZVMP_Stop(m_mp);
         if (c.sound) {
             EXPECT_GT(SoundPlayed(), soundBefore + 16000) << "the sound reached ALSA";

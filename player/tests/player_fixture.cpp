@@ -189,6 +189,12 @@ int PlayerTest::Position()
     return ms;
 }
 
+void PlayerTest::Settle()
+{
+    if (m_mp && m_mp->gst.pipeline)
+        gst_element_get_state(m_mp->gst.pipeline, nullptr, nullptr, 10 * GST_SECOND);
+}
+
 std::size_t PlayerTest::SoundPlayed() const
 {
     std::error_code error;

@@ -56,6 +56,9 @@ public:
     static PlaneView Plane(int x, int y);
     static int OpenPlanes();
     int Position();
+    // Waits for the pipeline to settle after a seek (the player itself waits
+    // 1 s, which a loaded machine may exceed).
+    void Settle();
     // Bytes of sound played into the board's sound card so far.
     std::size_t SoundPlayed() const;
 

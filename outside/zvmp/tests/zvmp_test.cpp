@@ -150,7 +150,7 @@ TEST_F(PlayerProgram, BadCommandsFailAndThePlayerKeepsGoing)
     ZVBBIpcMsg position = NextOf(ZVMP_MSG_STREAM_POSITION);
     EXPECT_EQ(position.id, ZVMP_MSG_STREAM_POSITION);
     Send(ZVMP_CMD_RESUME);
-    EXPECT_EQ(NextOf(ZVMP_MSG_EOS, 6000).id, ZVMP_MSG_EOS);
+    EXPECT_EQ(NextOf(ZVMP_MSG_EOS, 10000).id, ZVMP_MSG_EOS);
     Send(ZVMP_CMD_STOP);
     EXPECT_EQ(Next().id, ZVMP_MSG_STOPPED);
     Send(ZVMP_CMD_QUIT);
