@@ -92,6 +92,9 @@ int ZVMPGst_DotFile(ZVMPContext* handle, const char* directory);
 
 // Shared by the pipeline's parts (zvmpgst*.cpp).
 GstElement* mpgst_make(const char* factory, const char* name);
+// The pipeline for the handle's media (zvmpgst_build.cpp); `detect` finds
+// the file's type first. False when it cannot be built.
+bool mpgst_pipeline_create(ZVMPContext* handle, bool detect);
 // Push mode: the application sources and their caps.
 void mpgst_setup_push_source(ZVMPContext* handle, GstElement* source, GstCaps* caps);
 GstCaps* mpgst_video_caps(const ZVMPMediaInfo& info, int track);
