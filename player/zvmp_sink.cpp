@@ -160,7 +160,7 @@ gboolean Stop(GstBaseSink* baseSink)
     return TRUE;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     ZvDuSink* sink = ZV_DU_SINK(object);
     if (id == PROP_ENABLE_LAST_BUFFER) {
@@ -187,12 +187,12 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     case PROP_SCALE: sink->scale = g_value_get_int(value); break;
     case PROP_ORDER: sink->order = g_value_get_int(value); break;
     case PROP_ENABLE: sink->enable = g_value_get_boolean(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
     GST_OBJECT_UNLOCK(sink);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     ZvDuSink* sink = ZV_DU_SINK(object);
     if (id == PROP_ENABLE_LAST_BUFFER) {
@@ -212,7 +212,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     case PROP_SCALE: g_value_set_int(value, sink->scale); break;
     case PROP_ORDER: g_value_set_int(value, sink->order); break;
     case PROP_ENABLE: g_value_set_boolean(value, sink->enable); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
     GST_OBJECT_UNLOCK(sink);
 }
