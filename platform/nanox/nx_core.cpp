@@ -131,7 +131,19 @@ void Unlink(Window* w)
     siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
 }
 
-void PaintAndExpose(Window* w, const Rect& area)
+// Bounding boxes of the exposed parts, per window that asked for them.
+using Exposures = std::map<Window*, Rect>;
+
+Window* ExposureTarget(Window* w, bool uncovered)
+{
+    for (Window* t = w; t; t = uncovered ? t->parent : nullptr)
+        for (const GR_EVENT_CLIENT& c : t->record.eventclients)
+            if (c.eventmask & GR_EVENT_MASK_EXPOSURE)
+                return t;
+    return nullptr;
+}
+
+void PaintAndExpose(Window* w, const Rect& area, bool uncovered, Exposures& exposures)
 {
     if (!w->mapped)
         return;
@@ -148,20 +160,17 @@ void PaintAndExpose(Window* w, const Rect& area)
         box = {std::min(box.x0, part.x0), std::min(box.y0, part.y0), std::max(box.x1, part.x1),
             std::max(box.y1, part.y1)};
     }
-    if (!box.empty()) {
-        for (const GR_EVENT_CLIENT& c : w->record.eventclients) {
-            if (!(c.eventmask & GR_EVENT_MASK_EXPOSURE))
-                continue;
-            int ox = 0, oy = 0;
-            WindowOrigin(w, &ox, &oy);
-            GR_EVENT event {};
-            event.exposure = {GR_EVENT_TYPE_EXPOSURE, w->id, box.x0 - ox, box.y0 - oy, box.x1 - box.x0,
-                box.y1 - box.y0, 0, 0};
-            QueueEvent(event);
-        }
+    Window* target = box.empty() ? nullptr : ExposureTarget(w, uncovered);
+    if (target) {
+        auto it = exposures.find(target);
+        if (it == exposures.end())
+            exposures[target] = box;
+        else
+            it->second = {std::min(it->second.x0, box.x0), std::min(it->second.y0, box.y0),
+                std::max(it->second.x1, box.x1), std::max(it->second.y1, box.y1)};
     }
     for (Window* child : w->children)
-        PaintAndExpose(child, area);
+        PaintAndExpose(child, area, uncovered, exposures);
 }
 
 void DestroyTree(Window* w)
@@ -184,10 +193,10 @@ void ChangeWindow(Window* w, Change change)
     bool shown = IsRealized(w);
     Rect after = shown ? ClippedRect(w) : Rect {0, 0, 0, 0};
     if (!before.empty())
-        ExposeArea(before);
+        ExposeArea(before, true);
     if (!after.empty() && (after.x0 != before.x0 || after.y0 != before.y0 || after.x1 != before.x1 ||
                               after.y1 != before.y1 || !wasShown))
-        ExposeArea(after);
+        ExposeArea(after, false);
 }
 
 }  // namespace
@@ -233,12 +242,22 @@ Region DrawRegion(const Window* w, const GC* gc)
     return clipped;
 }
 
-void ExposeArea(const Rect& area)
+void ExposeArea(const Rect& area, bool uncovered)
 {
     Server& s = TheServer();
     auto root = s.windows.find(GR_ROOT_WINDOW_ID);
-    if (root != s.windows.end())
-        PaintAndExpose(root->second.get(), Intersect(area, {0, 0, s.width, s.height}));
+    if (root == s.windows.end())
+        return;
+    Exposures exposures;
+    PaintAndExpose(root->second.get(), Intersect(area, {0, 0, s.width, s.height}), uncovered, exposures);
+    for (const auto& [window, box] : exposures) {
+        int ox = 0, oy = 0;
+        WindowOrigin(window, &ox, &oy);
+        GR_EVENT event {};
+        event.exposure = {GR_EVENT_TYPE_EXPOSURE, window->id, box.x0 - ox, box.y0 - oy, box.x1 - box.x0,
+            box.y1 - box.y0, 0, 0};
+        QueueEvent(event);
+    }
 }
 
 }  // namespace nx
@@ -334,7 +353,7 @@ void GrDestroyWindow(GR_WINDOW_ID wid)
     Rect area = IsRealized(w) ? ClippedRect(w) : Rect {0, 0, 0, 0};
     DestroyTree(w);
     if (!area.empty())
-        ExposeArea(area);
+        ExposeArea(area, true);
 }
 
 void GrMapWindow(GR_WINDOW_ID wid)
@@ -360,7 +379,7 @@ void GrRaiseWindow(GR_WINDOW_ID wid)
     Unlink(w);
     w->parent->children.push_back(w);
     if (covered)
-        ExposeArea(ClippedRect(w));
+        ExposeArea(ClippedRect(w), false);
 }
 
 void GrLowerWindow(GR_WINDOW_ID wid)
@@ -371,7 +390,7 @@ void GrLowerWindow(GR_WINDOW_ID wid)
     Unlink(w);
     w->parent->children.insert(w->parent->children.begin(), w);
     if (IsRealized(w))
-        ExposeArea(ClippedRect(w));
+        ExposeArea(ClippedRect(w), true);
 }
 
 void GrMoveWindow(GR_WINDOW_ID wid, GR_COORD x, GR_COORD y)

@@ -112,8 +112,11 @@ void FillScreen(const Rect& r, GR_COLOR colour);
 // Fills `area` (screen) through `region`.
 void FillThrough(const Region& region, const Rect& area, GR_COLOR colour);
 // Paints the background of every realised window over `area` (screen) and
-// queues exposure events for the windows that asked for them.
-void ExposeArea(const Rect& area);
+// queues exposure events for the windows that asked for them. With
+// `uncovered`, the area was uncovered, and a window that did not ask hands
+// its exposure to the nearest ancestor that did, so whoever draws the
+// window learns that it was damaged; one event per window for the call.
+void ExposeArea(const Rect& area, bool uncovered);
 
 // Events (nx_events.cpp).
 void QueueEvent(const GR_EVENT& event);
