@@ -4,6 +4,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cstring>
@@ -150,8 +151,19 @@ GR_FONT_ID GrCreateFontFromBuffer(const void* data, unsigned length, const char*
         FT_Done_Face(font.face);
         return 0;
     }
-    font.ascent = static_cast<int>((font.face->size->metrics.ascender + 63) >> 6);
-    font.descent = static_cast<int>((-font.face->size->metrics.descender + 63) >> 6);
+    // A line of text is one pixel size high, as the toolkit lays lines out:
+    // the font's typographic ascender and descender span one em where the
+    // font gives them; otherwise its own line metrics.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->sTypoAscender > 0 && font.face->units_per_EM > 0 &&
+        os2->sTypoAscender - os2->sTypoDescender == font.face->units_per_EM) {
+        font.ascent = static_cast<int>((static_cast<long>(os2->sTypoAscender) * height * 2 + font.face->units_per_EM) /
+                                       (2L * font.face->units_per_EM));
+        font.descent = height - font.ascent;
+    } else {
+        font.ascent = static_cast<int>((font.face->size->metrics.ascender + 63) >> 6);
+        font.descent = static_cast<int>((-font.face->size->metrics.descender + 63) >> 6);
+    }
     font.attributes = GR_TFANTIALIAS;
     GR_FONT_ID id = g_nextFont++;
     g_fonts.emplace(id, std::move(font));

@@ -55,9 +55,12 @@ namespace {
 
 void Dump(RVXObj* o, int depth, std::string& out)
 {
-    char line[256];
+    std::string text;
+    for (const char* p = o->GetText(); *p; ++p)
+        text += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    char line[512];
     std::snprintf(line, sizeof line, "%*s%s (%d,%d %dx%d)%s%s \"%s\"\n", depth * 2, "", o->GetName(), o->x, o->y,
-        o->width, o->height, o->IsVisible() ? " visible" : "", o->IsHidden() ? " hidden" : "", o->GetText());
+        o->width, o->height, o->IsVisible() ? " visible" : "", o->IsHidden() ? " hidden" : "", text.c_str());
     out += line;
     if (RVXObjList* children = o->GetChildList())
         for (RVXObj* c = children->m_first; c; c = c->GetNext())
