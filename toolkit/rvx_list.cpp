@@ -2,6 +2,8 @@
 
 #include "rvx_app.h"
 
+#include <algorithm>
+
 namespace {
 
 unsigned CeilDiv(long a, long b)
@@ -47,13 +49,26 @@ bool RVXListBox::AddItem(RVXListBoxItem* item)
     if (!item)
         return false;
     item->m_prev = item->m_next = nullptr;
-    RVXListBoxItem* before = nullptr;
-    if (m_compare && m_first)
-        for (RVXListBoxItem* i = m_first; i; i = i->m_next)
-            if (m_compare(item, i, m_ascending) < 0) {
-                before = i;
-                break;
+    // The new item goes before the first item it compares below; equal
+    // items keep their order of arrival.
+    size_t at = m_index.size();
+    if (m_compare && m_first) {
+        Compare compare = m_compare;
+        bool ascending = m_ascending;
+        if (m_inOrder) {
+            at = static_cast<size_t>(std::upper_bound(m_index.begin(), m_index.end(), item,
+                                         [compare, ascending](RVXListBoxItem* a, RVXListBoxItem* b) {
+                                             return compare(a, b, ascending) < 0;
+                                         }) -
+                                     m_index.begin());
+        } else {
+            for (at = 0; at < m_index.size() && compare(item, m_index[at], ascending) >= 0; ++at) {
             }
+        }
+    } else if (m_compare && !m_first) {
+        m_inOrder = true;
+    }
+    RVXListBoxItem* before = at < m_index.size() ? m_index[at] : nullptr;
     if (before) {
         item->m_next = before;
         item->m_prev = before->m_prev;
@@ -65,6 +80,8 @@ bool RVXListBox::AddItem(RVXListBoxItem* item)
         if (before == m_top)
             m_top = item;
     } else {
+        if (m_compare && m_last && m_compare(item, m_last, m_ascending) < 0)
+            m_inOrder = false;
         item->m_prev = m_last;
         if (m_last)
             m_last->m_next = item;
@@ -72,6 +89,7 @@ bool RVXListBox::AddItem(RVXListBoxItem* item)
             m_first = item;
         m_last = item;
     }
+    m_index.insert(m_index.begin() + static_cast<long>(at), item);
     ++m_count;
     if (!m_top) {
         m_top = m_first;
@@ -84,13 +102,10 @@ bool RVXListBox::AddItem(RVXListBoxItem* item)
 
 bool RVXListBox::Delete(RVXListBoxItem* item)
 {
-    if (!item)
+    auto found = item ? std::find(m_index.begin(), m_index.end(), item) : m_index.end();
+    if (found == m_index.end())
         return false;
-    bool member = false;
-    for (RVXListBoxItem* i = m_first; i && !member; i = i->m_next)
-        member = i == item;
-    if (!member)
-        return false;
+    m_index.erase(found);
     if (item == m_top) {
         if (item->m_next) {
             m_top = item->m_next;
@@ -123,6 +138,8 @@ void RVXListBox::DeleteAll()
         i = next;
     }
     m_first = m_last = m_top = nullptr;
+    m_index.clear();
+    m_inOrder = true;
     m_count = m_pageCount = 0;
     m_topIndex = 0;
     if (m_buddy)
@@ -132,8 +149,12 @@ void RVXListBox::DeleteAll()
 
 void RVXListBox::SortItems(Compare compare, bool ascending)
 {
+    // Only stored: the items already there keep their places.
     m_compare = compare;
     m_ascending = ascending;
+    m_inOrder = true;
+    for (size_t i = 1; compare && i < m_index.size() && m_inOrder; ++i)
+        m_inOrder = compare(m_index[i], m_index[i - 1], ascending) >= 0;
 }
 
 void RVXListBox::ScrollResize()

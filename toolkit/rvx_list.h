@@ -7,6 +7,8 @@
 
 #include "rvx_scrollbar.h"
 
+#include <vector>
+
 class RVXListBoxItem {
 public:
     RVXListBoxItem(const char* text, unsigned value, void* data, void (*freeData)(void*));
@@ -95,4 +97,10 @@ protected:
     Handler m_downHandler = nullptr;
     RVXObj* m_upTarget = nullptr;
     Handler m_upHandler = nullptr;
+    // The items in list order, for finding a sorted place in a long list by
+    // halving instead of walking it; `m_inOrder` tells whether the list is
+    // ordered under the current compare function, so halving finds the same
+    // place the walk would.
+    std::vector<RVXListBoxItem*> m_index;
+    bool m_inOrder = true;
 };

@@ -8,7 +8,11 @@
 //   of the screen, with no window system at all.
 // The goal is a redraw at most 4 times the blend; the ratio is printed last.
 // - TextLayout/<language>: measuring a 40-character line (glyphs cached).
+// - A list box of 10,000 rows (a card of recordings): filling it in
+//   arrival order, filling it sorted by name from shuffled names, and
+//   turning a page with its redraw (goal at most 5 ms).
 #include "rvx_app.h"
+#include "rvx_list.h"
 #include "sample_screen.h"
 #include "temp_board.h"
 
@@ -109,6 +113,65 @@ void TextLayout(benchmark::State& state)
     state.counters["width_px"] = w;
 }
 BENCHMARK(TextLayout)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+constexpr unsigned kRows = 10000;
+
+// Recording names in shuffled order.
+std::vector<std::string> RowNames()
+{
+    std::vector<std::string> names;
+    unsigned seed = 12345;
+    for (unsigned i = 0; i < kRows; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        char name[64];
+        std::snprintf(name, sizeof name, "NORMAL/2026_12_%02u_%02u%02u%02u_F.avi", 1 + (seed >> 8) % 28,
+            (seed >> 12) % 24, (seed >> 16) % 60, i % 60);
+        names.push_back(name);
+    }
+    return names;
+}
+
+int ByName(RVXListBoxItem* a, RVXListBoxItem* b, bool ascending)
+{
+    int order = a->m_text.compare(b->m_text);
+    return ascending ? order : -order;
+}
+
+void ListFill(benchmark::State& state)
+{
+    TheToolkit();
+    std::vector<std::string> names = RowNames();
+    bool sorted = state.range(0) != 0;
+    for (auto _ : state) {
+        RVXListBox list(nullptr, RVXRect(0, 0, 440, 260), 26, nullptr);
+        if (sorted)
+            list.SortItems(ByName, true);
+        for (const std::string& name : names)
+            list.AddItem(new RVXListBoxItem(name.c_str(), 0, nullptr, nullptr));
+        benchmark::DoNotOptimize(list.GetCount());
+    }
+    state.SetLabel(sorted ? "sorted by name" : "arrival order");
+}
+BENCHMARK(ListFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void ListPageTurn(benchmark::State& state)
+{
+    TheToolkit();
+    RVXListBox list(nullptr, RVXRect(0, 0, 440, 260), 26, nullptr);
+    auto* bar = new RVXScrollBar(nullptr, RVXRect(0, 0, 30, 260), 30, RVXScrollBar::VERTICAL, nullptr);
+    list.SetBuddy(bar);
+    for (const std::string& name : RowNames())
+        list.AddItem(new RVXListBoxItem(name.c_str(), 0, nullptr, nullptr));
+    list.Show();
+    for (auto _ : state) {
+        unsigned before = list.GetTopIndex();
+        list.PageDown(1);
+        if (list.GetTopIndex() == before)
+            list.PageTop();
+        list.Redraw(false);
+    }
+}
+BENCHMARK(ListPageTurn)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -129,6 +129,18 @@ TEST_F(ListTest, SortedInsertionKeepsArrivalOrderAmongEquals)
         down.AddItem(new RVXListBoxItem(n, 0, nullptr, nullptr));
     EXPECT_EQ(down.GetFirstItem()->m_text, "c");
     EXPECT_FALSE(down.AddItem(nullptr));
+
+    // Items that came before the order was set keep their places, and a
+    // new item still goes before the first one it compares below.
+    RVXListBox late(nullptr, RVXRect(0, 0, 200, 100), 20, nullptr);
+    for (const char* n : {"z", "a"})
+        late.AddItem(new RVXListBoxItem(n, 0, nullptr, nullptr));
+    late.SortItems(ByText, true);
+    late.AddItem(new RVXListBoxItem("m", 0, nullptr, nullptr));
+    order.clear();
+    for (RVXListBoxItem* i = late.GetFirstItem(); i; i = i->m_next)
+        order += i->m_text;
+    EXPECT_EQ(order, "mza");
 }
 
 TEST_F(ListTest, PagesAndTheBuddyFollowTheItems)
