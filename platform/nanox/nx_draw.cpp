@@ -125,8 +125,13 @@ void GrLine(GR_WINDOW_ID wid, GR_GC_ID gc, GR_COORD x1, GR_COORD y1, GR_COORD x2
         FillThrough(t.region, line, colour);
         return;
     }
-    // Bresenham; a line far off the plane is walked only where it could show.
+    // Bresenham. A slanted line longer than any screen comes from a broken
+    // size (a damaged theme): refused rather than walked for minutes.
     long dx = std::labs(long(x2) - x1), dy = -std::labs(long(y2) - y1);
+    if (dx > 65536 || -dy > 65536) {
+        ReportError("GrLine", GR_ERROR_BAD_ARGUMENT, static_cast<unsigned>(std::max(dx, -dy)));
+        return;
+    }
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     long error = dx + dy;
     Server& s = TheServer();
