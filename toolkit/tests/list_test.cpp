@@ -186,6 +186,37 @@ TEST_F(ListTest, PagesAndTheBuddyFollowTheItems)
     EXPECT_EQ(list.GetTopIndex(), 0u);
 }
 
+TEST_F(ListTest, DraggingTheThumbTurnsPages)
+{
+    // 50 rows, 10 a page: 5 pages. The thumb's motion asks for page
+    // (y - 100 - row height) / ((200 - 2 * 20) / (5 + 1)) = (y - 120) / 26.
+    RVXListBox list(nullptr, RVXRect(0, 100, 300, 200), 20, nullptr);
+    auto* bar = new RVXScrollBar(nullptr, RVXRect(0, 0, 30, 200), 20, RVXScrollBar::VERTICAL, nullptr);
+    list.SetBuddy(bar);
+    for (unsigned i = 0; i < 50; ++i)
+        list.AddItem(new RVXListBoxItem(std::to_string(i).c_str(), i, nullptr, nullptr));
+    list.Show();
+    RVXButton* thumb = bar->GetThumb();
+    struct Step {
+        int y;
+        unsigned top;
+    } steps[] = {{203, 30}, {230, 40}, {400, 40}, {150, 10}, {110, 0}};  // past the last page: stays
+    Touch({{3, thumb->x + 5, thumb->y + 5}});
+    ASSERT_EQ(RVXEvent::GetCapture(), thumb);
+    for (const Step& s : steps) {
+        Touch({{5, 285, s.y}});
+        EXPECT_EQ(list.GetTopIndex(), s.top) << s.y;
+        EXPECT_EQ(bar->GetPos(), s.top / 10) << s.y;
+    }
+    Touch({{4, 285, 110}});
+    EXPECT_EQ(RVXEvent::GetCapture(), nullptr);
+    // The arrows turn one page each.
+    Touch({{3, 285, 290}, {4, 285, 290}});
+    EXPECT_EQ(list.GetTopIndex(), 10u);
+    Touch({{3, 285, 105}, {4, 285, 105}});
+    EXPECT_EQ(list.GetTopIndex(), 0u);
+}
+
 TEST_F(ListTest, TouchSelectsRowsAndRemovedRowsLeaveNoTrace)
 {
     Sink sink(&log);
@@ -271,6 +302,7 @@ TEST_F(ListTest, ScreenshotOfBarsAndAList)
     std::string failure = CheckScreenshot("lists");
     EXPECT_TRUE(failure.empty()) << failure;
     list.ReleaseCapture();
+    list.SetImage(0xFFFF);  // the list redraws as it goes
     RVXApp::FreeImage(picture);
 }
 
