@@ -3,7 +3,7 @@
 // and boardctl commands.
 //
 //   boardsim [--root DIR] [--scenario FILE [--exit]] [--standalone] [--headless]
-//            [--host-sound] [PROGRAM ARGS...]
+//            [--host-sound] [--gallery] [PROGRAM ARGS...]
 #include "board_power.h"
 #include "board_root.h"
 #include "control.h"
@@ -49,13 +49,14 @@ void Usage()
 {
     std::fprintf(stderr,
         "usage: boardsim [--root DIR] [--scenario FILE [--exit]] [--standalone] [--headless]\n"
-        "                [--host-sound] [PROGRAM ARGS...]\n"
+        "                [--host-sound] [--gallery] [PROGRAM ARGS...]\n"
         "  --root DIR       the board's folder (default ./board-sim; created or reused)\n"
         "  --scenario FILE  plays \"at SECONDS: COMMAND\" lines once the board runs\n"
         "  --exit           ends the simulator after the scenario (status 0 when it passed)\n"
         "  --standalone     the recorder runs alone (it starts its own SD monitor)\n"
         "  --headless       no window; \"boardctl screenshot lcd FILE.png\" shows the screen\n"
         "  --host-sound     play through this PC's own sound card instead of the board's files\n"
+        "  --gallery        start the toolkit's gallery (rvxgallery) in place of the UI\n"
         "  PROGRAM ARGS     the board's start-up program (default /usr/bin/bbui;\n"
         "                   /usr/bin/zvdvr -cfg FILE for the stand-alone setting)\n");
 }
@@ -77,6 +78,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
             options->headless = true;
         else if (option == "--host-sound")
             options->hostSound = true;
+        else if (option == "--gallery")
+            options->startup = {"/usr/bin/rvxgallery"};
         else if (option == "--") {
             ++i;
             break;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPrograms[] = {"bbui", "zvdvr", "zvmp", "hvlog", "dev_control", "chk_fs_frag"};
+const char* const kPrograms[] = {"bbui", "zvdvr", "zvmp", "hvlog", "dev_control", "chk_fs_frag", "rvxgallery"};
 
 const char* const kDefaultConfig =
     "# The simulated board's hardware. Read at every start of boardsim.\n"
@@ -88,7 +88,12 @@ void SimInstallBoard(const std::string& buildDir)
     for (fs::recursive_directory_iterator it(files, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (!it->is_regular_file())
             continue;
-        Link(fs::absolute(it->path()).string(), root + "/" + fs::relative(it->path(), files).string());
+        // Lexically: fs::relative would resolve a file that is a link and
+        // place it at its target's path, outside the board root.
+        fs::path place = it->path().lexically_relative(files);
+        if (place.empty() || *place.begin() == "..")
+            continue;
+        Link(fs::absolute(it->path()).string(), root + "/" + place.string());
         ++count;
     }
     if (count)
