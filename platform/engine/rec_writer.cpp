@@ -524,12 +524,7 @@ void RecWriter::closeSession(Session& s)
         ::unlink(BoardPath(s.path).c_str());
         return;
     }
-    // The file is on the card before the recorder hears of it.
-    int fd = ::open(BoardPath(s.path).c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    // close() synced the file: it is on the card before the recorder hears of it.
     if (!ok)
         ZV_TRACE(ZV_TRACE_ERROR, "%s file %s was not closed cleanly\n", KindName(s.kind), s.path.c_str());
     done(s.kind, s.path);

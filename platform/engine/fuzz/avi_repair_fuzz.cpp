@@ -6,6 +6,7 @@
 // cut), has a well-formed index that a scanning reader can follow chunk by
 // chunk, and a second repair finds nothing to do and changes nothing.
 #include "avi_repair.h"
+#include "zv_trace.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -77,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The repair takes board paths: the board's "/" is a fresh folder.
     static std::string path = [] {
-        char dir[] = "/tmp/zv_repair_fuzz.XXXXXX";
-        Check(mkdtemp(dir) != nullptr, "no temporary folder");
+        // In memory where there is such a folder: the repair syncs its file.
+        char shm[] = "/dev/shm/zv_repair_fuzz.XXXXXX";
+        char tmp[] = "/tmp/zv_repair_fuzz.XXXXXX";
+        const char* dir = mkdtemp(shm) ? shm : mkdtemp(tmp);
+        Check(dir != nullptr, "no temporary folder");
+        ZV_TraceSetLevel(0);
         setenv("ZV_BOARD_ROOT", dir, 1);
         return std::string(dir) + "/cut.tmp";
     }();

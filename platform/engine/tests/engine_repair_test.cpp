@@ -194,3 +194,29 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         EXPECT_EQ(FfprobeStreams(Host(board)).size(), 3u);
     }
 }
+
+// What a kill leaves of the file being written: its header from the start,
+// then everything but about the last second, which repair makes playable.
+TEST_F(EngineTest, OpenFileOnTheCardLagsAtMostASecond)
+{
+    m_rec.infRecMs = 20000;
+    for (int c = 0; c < 2; ++c)
+        m_media.channel[c].bitrate = 20000;  // far less than the muxer's buffer in a second
+    ASSERT_TRUE(Record());
+    ASSERT_TRUE(WaitFor([&] { return !Named(INF).empty() && m_frames[0] > 0; }, 3000));
+    const std::string file = Host(Named(INF)[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(zvtest::ReadFile(file).substr(0, 4), "RIFF") << "header on the card at once";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    long frames = m_frames[0];
+    zvtest::WriteFile(Host("/mnt/mmc/NORMAL/killed.tmp"), zvtest::ReadFile(file));
+    ASSERT_TRUE(ZVDVR_Stop(m_engine, 0));
+    ASSERT_EQ(ZVDVR_RepairFile("/mnt/mmc/NORMAL/killed.tmp"), 1);
+    auto numbers = DecodeFrameNumbers(Host("/mnt/mmc/NORMAL/killed.tmp"), 2);
+    ASSERT_EQ(numbers.size(), 2u);
+    ASSERT_FALSE(numbers[0].empty());
+    EXPECT_EQ(numbers[0].front(), 0);
+    // One second of 15 fps, and a frame or two on their way through the encoder.
+    EXPECT_GE(numbers[0].back(), frames - 15 - 3);
+}
