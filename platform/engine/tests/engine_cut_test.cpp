@@ -84,3 +84,31 @@ TEST_F(EngineTest, EventFileEndsItsLengthAfterTheCall)
     // 0.9 s of 15 fps after the call: 13.5 frames.
     EXPECT_NEAR(double(numbers[0].back() + 1 - atCall), 13.5, 1.6);
 }
+
+// Sound and picture start and end together in every file: the first one
+// (the microphone delivers before the cameras), files cut off the key-frame
+// grid, the one cut where continuous recording is switched off, and the one
+// that starts off the grid when it is switched on again.
+TEST_F(EngineTest, SoundAndPictureStartTogetherInEveryFile)
+{
+    m_media.audioOn = 1;
+    zvdvr::SetAudioSource(m_engine, "audiotestsrc is-live=true");
+    m_rec.infRecMs = 1300;
+    ASSERT_TRUE(Record());
+    ASSERT_TRUE(WaitDone(INF, 1, 6000));
+    Sleep(500);
+    ASSERT_TRUE(ZVDVR_StopInfRec(m_engine));
+    Sleep(430);
+    ASSERT_TRUE(ZVDVR_StartInfRec(m_engine));
+    ASSERT_TRUE(WaitDone(INF, 3, 8000));
+    ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
+    std::vector<std::string> done = Done(INF);
+    ASSERT_GE(done.size(), 4u);
+    for (std::size_t f = 0; f + 1 < done.size(); ++f) {
+        FileInfo info = ProbeFile(Host(done[f]));
+        ASSERT_TRUE(info.ok) << done[f];
+        ASSERT_EQ(info.streams.size(), 3u) << done[f];
+        double picture = info.streams[0].packets / 15.0;
+        EXPECT_NEAR(info.streams[2].seconds, picture, 0.02) << done[f];
+    }
+}
