@@ -6,8 +6,10 @@
 // for sessions with a pre-event buffer at the last key frame in the ring at
 // or before `start`. It ends before the first key frame at or after `end`, so
 // consecutive continuous files meet on the same key frame and no frame is
-// lost or doubled. Audio is cut at the nominal times. "At or after" a time
-// means at most half a frame period before it (CutClock's slack).
+// lost or doubled. The sound of a file starts on the first frame of its
+// lowest camera and ends on the key frame that ends that camera's track, to
+// the sample. "At or after" a time means at most half a frame period before
+// it (CutClock's slack).
 //
 // Continuous and sub-stream boundaries come from the CutClock, which the
 // encoders read frame by frame: the key frame that begins a file is decided
@@ -42,6 +44,11 @@ constexpr std::int64_t kFirstFrameSlackNs = 200000000LL;
 // file starts at that packet instead of after a run of empty files (an hour
 // ahead would be thousands of them, years ahead would never end).
 constexpr std::int64_t kJumpFiles = 3;
+// Sound time stamps may jitter this much before samples are dropped or
+// silence is put in; a gap longer than kMaxSilenceNs is a jump of the
+// sound's clock, not silence.
+constexpr std::int64_t kSoundJitterNs = 20000000LL;
+constexpr std::int64_t kMaxSilenceNs = 3000000000LL;
 
 std::int64_t MonotonicNs()
 {
@@ -73,6 +80,17 @@ struct RecWriter::Session {
     bool successorMade = false;
     bool closed = false;
     long videoWritten = 0;
+    // The sound follows the picture of `refTrack` (the lowest camera of the
+    // file): it starts on that track's first frame and ends on the key frame
+    // that ends it, so both start and end together and consecutive files
+    // split the sound on the same sample.
+    int refTrack = -1;
+    std::int64_t soundStart = 0;
+    std::int64_t soundEnd = kNever;
+    std::int64_t samplesWritten = 0;
+    std::int64_t refLatest = 0;          // newest frame of refTrack taken
+    std::int64_t lastSoundNs = -kNever;  // newest sound packet taken (written, skipped or held)
+    std::vector<PacketPtr> heldSound;    // ahead of the picture, in time order
 };
 
 RecWriter::RecWriter() = default;
@@ -311,39 +329,146 @@ void RecWriter::dispatch(Session& s, const Packet& p)
     if (ft < 0 || s.ended[p.track])
         return;
     const WriterTrack& t = m_config.track[p.track];
-    if (IsVideoTrack(p.track)) {
-        if (!s.started[p.track]) {
-            if (!p.key || p.timeNs < s.threshold[p.track] - m_slackNs)
-                return;
-            // No key frame within the span (it came too late): the track
-            // stays empty rather than doubling the next file's frames.
-            if (p.timeNs >= s.end - m_slackNs) {
-                s.ended[p.track] = true;
-                return;
-            }
-            s.started[p.track] = true;
-            s.first[p.track] = p.timeNs;
-        }
-        if (p.timeNs >= s.end - m_slackNs && p.timeNs > s.first[p.track] && (p.key || p.timeNs >= s.end + kGraceNs)) {
-            s.ended[p.track] = true;
+    if (!IsVideoTrack(p.track)) {
+        dispatchSound(s, p);
+        return;
+    }
+    if (!s.started[p.track]) {
+        if (!p.key || p.timeNs < s.threshold[p.track] - m_slackNs)
             return;
-        }
-        if (s.file) {
-            std::int64_t index = ((p.timeNs - s.first[p.track]) * t.fps + 500000000LL) / 1000000000LL;
-            if (s.file->write(ft, p.bytes.data(), p.bytes.size(), index, 1, p.key))
-                ++s.videoWritten;
-        }
-    } else {
-        if (p.timeNs < s.threshold[p.track])
-            return;
-        if (p.timeNs >= s.end) {
+        // No key frame within the span (it came too late): the track
+        // stays empty rather than doubling the next file's frames.
+        if (p.timeNs >= s.end - m_slackNs) {
             s.ended[p.track] = true;
+            if (p.track == s.refTrack)
+                endSound(s, p.timeNs);
             return;
         }
         s.started[p.track] = true;
-        if (s.file)
-            s.file->write(ft, p.bytes.data(), p.bytes.size(), 0, p.samples, true);
+        s.first[p.track] = p.timeNs;
+        if (p.track == s.refTrack) {
+            // The sound that came before this frame is in the ring.
+            s.soundStart = s.refLatest = p.timeNs;
+            for (const PacketPtr& q : m_ring)
+                if (q->track == kTrackAudio)
+                    dispatchSound(s, *q);
+        }
     }
+    if (p.timeNs >= s.end - m_slackNs && p.timeNs > s.first[p.track] && (p.key || p.timeNs >= s.end + kGraceNs)) {
+        s.ended[p.track] = true;
+        if (p.track == s.refTrack)
+            endSound(s, p.key ? p.timeNs : s.end);
+        return;
+    }
+    if (s.file) {
+        std::int64_t index = ((p.timeNs - s.first[p.track]) * t.fps + 500000000LL) / 1000000000LL;
+        if (s.file->write(ft, p.bytes.data(), p.bytes.size(), index, 1, p.key))
+            ++s.videoWritten;
+    }
+    if (p.track == s.refTrack) {
+        s.refLatest = p.timeNs;
+        releaseSound(s);
+    }
+}
+
+void RecWriter::dispatchSound(Session& s, const Packet& p)
+{
+    if (s.ended[kTrackAudio])
+        return;
+    if (s.refTrack < 0) {
+        // No picture in this file to follow: the nominal times.
+        if (p.timeNs < s.threshold[kTrackAudio])
+            return;
+        writeSound(s, p, s.end);
+        return;
+    }
+    if (!s.started[s.refTrack])
+        return;  // replayed from the ring when the picture starts
+    if (p.timeNs <= s.lastSoundNs)
+        return;  // taken already (the ring is replayed while it is handed over)
+    s.lastSoundNs = p.timeNs;
+    s.heldSound.push_back(std::make_shared<Packet>(p));
+    releaseSound(s);
+}
+
+void RecWriter::releaseSound(Session& s)
+{
+    // Sound goes in as far as the picture has come: where the picture ends
+    // is known only when its closing key frame arrives, and the sound,
+    // not encoded, arrives earlier than the frames of the same moment.
+    const WriterTrack& ref = m_config.track[s.refTrack];
+    const std::int64_t rate = std::max(1, m_config.track[kTrackAudio].sampleRate);
+    std::int64_t upTo = s.refLatest + 1000000000LL / std::max(1, ref.fps);
+    std::size_t n = 0;
+    for (; n < s.heldSound.size(); ++n) {
+        const Packet& q = *s.heldSound[n];
+        if (s.soundEnd == kNever && q.timeNs + q.samples * 1000000000LL / rate > upTo)
+            break;
+        writeSound(s, q, s.soundEnd);
+    }
+    s.heldSound.erase(s.heldSound.begin(), s.heldSound.begin() + std::ptrdiff_t(n));
+}
+
+void RecWriter::endSound(Session& s, std::int64_t timeNs)
+{
+    if (!s.started[s.refTrack]) {
+        s.ended[kTrackAudio] = true;   // no picture: no sound
+        s.heldSound.clear();
+        return;
+    }
+    s.soundEnd = timeNs;
+    releaseSound(s);
+}
+
+void RecWriter::writeSound(Session& s, const Packet& p, std::int64_t endNs)
+{
+    int ft = s.fileTrack[kTrackAudio];
+    if (ft < 0 || s.ended[kTrackAudio])
+        return;
+    s.lastSoundNs = std::max(s.lastSoundNs, p.timeNs);
+    const WriterTrack& t = m_config.track[kTrackAudio];
+    const std::int64_t rate = std::max(1, t.sampleRate);
+    const std::size_t frameBytes = std::size_t(2 * std::max(1, t.channels));
+    auto samplesIn = [rate](std::int64_t ns) -> std::int64_t { return (ns * rate + 500000000LL) / 1000000000LL; };
+    // Where this packet lies against the sound already in the file: the
+    // part of it before the start, or written when it was seen before, is
+    // skipped; a gap (the microphone started after the picture, or lost
+    // samples) is filled with silence, so that the sound stays with the
+    // picture. After the first packet, time stamps may jitter by kJitterNs.
+    std::int64_t skip = 0, silence = 0;
+    if (s.refTrack >= 0) {
+        std::int64_t written = s.soundStart + s.samplesWritten * 1000000000LL / rate;
+        std::int64_t offset = written - p.timeNs;
+        std::int64_t tolerance = s.samplesWritten == 0 ? 1000000LL : kSoundJitterNs;
+        if (offset > tolerance || (s.samplesWritten == 0 && offset > 0))
+            skip = samplesIn(offset);
+        else if (-offset > tolerance && -offset < kMaxSilenceNs)
+            silence = samplesIn(-offset);
+        if (endNs < kNever)
+            silence = std::min(silence, std::max<std::int64_t>(0, samplesIn(endNs - written)));
+    }
+    if (silence > 0 && s.file && !s.ended[kTrackAudio]) {
+        std::vector<std::uint8_t> zeros(std::size_t(silence) * frameBytes, 0);
+        s.file->write(ft, zeros.data(), zeros.size(), 0, silence, true);
+        s.samplesWritten += silence;
+    }
+    std::int64_t count = p.samples - skip;
+    if (endNs < kNever) {
+        std::int64_t untilEnd = samplesIn(endNs - p.timeNs) - skip;
+        if (untilEnd < count) {
+            count = untilEnd;   // this packet reaches the end
+            s.ended[kTrackAudio] = true;
+        }
+    }
+    if (count <= 0)
+        return;
+    s.started[kTrackAudio] = true;
+    std::size_t from = std::size_t(skip) * frameBytes, bytes = std::size_t(count) * frameBytes;
+    if (from + bytes > p.bytes.size())
+        return;
+    if (s.file)
+        s.file->write(ft, p.bytes.data() + from, bytes, 0, count, true);
+    s.samplesWritten += count;
 }
 
 RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay)
@@ -362,6 +487,8 @@ RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::i
         if (!wanted)
             continue;
         s->fileTrack[t] = int(tracks.size());
+        if (t != kTrackAudio && s->refTrack < 0)
+            s->refTrack = t;
         AviTrack at;
         at.video = t != kTrackAudio;
         at.width = wt.width;
@@ -511,6 +638,13 @@ void RecWriter::finishSessions(bool all)
 
 void RecWriter::closeSession(Session& s)
 {
+    // Sound held at the end goes in up to the picture's end (at a stop:
+    // the last frame's end).
+    if (!s.heldSound.empty() && s.refTrack >= 0 && s.started[s.refTrack]) {
+        if (s.soundEnd == kNever)
+            s.soundEnd = std::min<std::int64_t>(s.end, s.refLatest + 1000000000LL / std::max(1, m_config.track[s.refTrack].fps));
+        releaseSound(s);
+    }
     s.closed = true;
     s.successorMade = true;
     if (!s.file)
@@ -524,12 +658,7 @@ void RecWriter::closeSession(Session& s)
         ::unlink(BoardPath(s.path).c_str());
         return;
     }
-    // The file is on the card before the recorder hears of it.
-    int fd = ::open(BoardPath(s.path).c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    // close() synced the file: it is on the card before the recorder hears of it.
     if (!ok)
         ZV_TRACE(ZV_TRACE_ERROR, "%s file %s was not closed cleanly\n", KindName(s.kind), s.path.c_str());
     done(s.kind, s.path);
