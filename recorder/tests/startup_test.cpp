@@ -2,6 +2,7 @@
 // a child process with one stand-in made to fail, and reads what it printed.
 #include "board.h"
 #include "dvr_main.h"
+#include "fake_engine.h"
 #include "hvbbsetup.h"
 #include "sim_state.h"
 #include "standin.h"
@@ -47,6 +48,7 @@ std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c)
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        zvtest::FakeEngine engine;
         int status = DvrAppMain(static_cast<int>(args.size()), argv.data());
         std::printf("EXIT=%d LAST_ERROR=%s\n", status, dvr_last_error);
         std::fflush(stdout);
@@ -68,16 +70,22 @@ TEST(StartUp, FatalAndReturnRules)
             {"McuInit", "DVRPCMPlayer_Open", shutdown}, nullptr},
         {"pin failure returns at once", false, true, {{"init_pin", 5}}, {"init_pin"}, {"McuInit", shutdown}, nullptr},
         {"sound player failure", false, true, {{"DVRPCMPlayer_Open", 0}},
-            {"PCMPlayer create failed, will be destroy this program\n\r\n", shutdown}, {"IsMount", "DvrCreate"},
+            {"PCMPlayer create failed, will be destroy this program\n\r\n", shutdown}, {"IsMount", "ZVDVR_Create"},
             "DVRPCMPlayer_Open() error!"},
         {"storage failure in the UI setting", false, true, {{"FileManageStart", 0}},
             {"File manager start failed, will be destroy this program\n\r\n", "DVRPCMPlayer_Play 15 0 1", shutdown},
-            {"DvrCreate", "GSensorManageStart"}, nullptr},
+            {"ZVDVR_Create", "GSensorManageStart"}, nullptr},
         {"storage failure in the stand-alone setting goes on without storage", true, true,
             {{"FileManageStart", 0}},
-            {"File manager start failed", "DVRPCMPlayer_Play 15 0 1", "BboxAppModeControl 2048", "DvrSetParam rec=0",
-                "BboxAppModeControl 4096", "ZVDVR Auto Timeout. Exit", shutdown, "DvrSystemReboot: reboot"},
-            {"FileManageGetStatusofAsyncStart"}, "Auto Timeout!"},
+            {"File manager start failed", "DVRPCMPlayer_Play 15 0 1", "ZVDVR_SetParam rec=0", "ZVDVR_Record",
+                "Set READY (No Write)", "ZVDVR Auto Timeout. Exit", shutdown, "DvrSystemReboot: reboot"},
+            {"fileman async start status", "ZVDVR_SetParam rec=1"}, "Auto Timeout!"},
+        {"late storage failure in the stand-alone setting stops the writing before the engine starts", true, true,
+            {{"FileManageGetStatusofAsyncStart", 0}},
+            {"ZVDVR_SetParam rec=1", "fileman async start status (0)", "DVR FileManager Start failed, will be destroy",
+                "ZVDVR_SetParam rec=0", "DvrStart(Call)", "ZVDVR_Record", "Set READY (No Write)",
+                "ZVDVR Auto Timeout. Exit", shutdown},
+            {"FileManageTask Started", "Set Normal  Mode"}, "Auto Timeout!"},
         {"late storage failure in the UI setting", false, true, {{"FileManageGetStatusofAsyncStart", 0}},
             {"DVR FileManager Start failed, will be destroy\n\r\n", "DVRPCMPlayer_Play 15 0 1", shutdown},
             {"DvrStart(Call)"}, nullptr},
@@ -90,16 +98,17 @@ TEST(StartUp, FatalAndReturnRules)
         {"GPS failure", false, true, {{"GpsManageStart", 0}}, {"GPS manager start failed, will be destroy\n\r\n", shutdown},
             {"DvrMotionTaskStart"}, "GpsManageStart() error!"},
         {"motion task failure", false, true, {{"DvrMotionTaskStart", 0}},
-            {"Motion task create failed, will be destroy\n\r\n", shutdown}, {"DvrCreate"}, "DvrMotionTaskStart() error!"},
-        {"engine create failure", false, true, {{"DvrCreate", 0}}, {"DVR create failed, will be destroy\n\r\n", shutdown},
-            {"DvrSetDisp", "stand-in DvrStop"}, "DvrCreate() error!"},
-        {"engine parameters failure", false, true, {{"DvrSetParam", 0}},
-            {"DvrSetDisp", "DvrSetParam failed, will be destroy\n\r\n", "DvrStop 2147483647", shutdown},
+            {"Motion task create failed, will be destroy\n\r\n", shutdown}, {"ZVDVR_Create"}, "DvrMotionTaskStart() error!"},
+        {"engine create failure", false, true, {{"ZVDVR_Create", 0}},
+            {"DvrCreate out of memory\n", "DVR create failed, will be destroy\n\r\n", shutdown},
+            {"ZVDVR_SetDisplayParam", "stand-in ZVDVR_Stop"}, "DvrCreate() error!"},
+        {"engine parameters failure", false, true, {{"ZVDVR_SetParam", 0}},
+            {"ZVDVR_SetDisplayParam", "DvrSetParam failed, will be destroy\n\r\n", "ZVDVR_Stop 2147483647", shutdown},
             {"DvrStart(Call)"}, "DvrSetParam() error!"},
-        {"display parameters failure is only printed", false, true, {{"DvrSetDisp", 0}},
+        {"display parameters failure is only printed", false, true, {{"ZVDVR_SetDisplayParam", 0}},
             {"DvrSetDisp failed, will be destroy\n\r\n", "DvrStart(Call)", "ZVDVR Auto Timeout. Exit", shutdown}, {},
             "Auto Timeout!"},
-        {"engine start failure", false, true, {{"DvrStart", 0}}, {"DVR start failed, will be destroy\n\r\n", shutdown},
+        {"engine start failure", false, true, {{"ZVDVR_Record", 0}}, {"DVR start failed, will be destroy\n\r\n", shutdown},
             {"DVRIPCStart"}, "DvrStart() error!"},
         {"IPC failure", false, true, {{"DVRIPCStart", 0}},
             {"dvr IPC start failed, will be destroy this program\n\r\n", shutdown}, {"ZVDVR Auto Timeout"},
