@@ -7,6 +7,7 @@
 #include "dvr_main.h"
 #include "dvr_time.h"
 #include "hvbbsetup.h"
+#include "sim_state.h"
 #include "standin.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
@@ -142,6 +143,8 @@ protected:
 };
 
 auto UiMode = [] { g_DvrCfg.useFb = 0; };
+// A board clock a day ahead of the host's.
+constexpr long long kBoardAhead = 86400LL * 1000000;
 // Preview-only mode with the card back in its slot.
 auto MountedCardWithoutStorage = [] {
     g_prev_start = 1;
@@ -306,6 +309,7 @@ TEST_F(LoopTest, ParkingRows)
             [] {
                 g_MsgReadyFlag = 1;
                 g_pBbAppInst->dvrMode = 1;
+                SimSetClockOffsetUs(kBoardAhead);
             },
             {"ZVDVR_StopInfRec", "CameraParkingIn 0", "GSensorManageStop", "GSensorManageStart",
                 "EnmClear", "DVRPCMPlayer_Play 10 1 0",
@@ -314,6 +318,9 @@ TEST_F(LoopTest, ParkingRows)
             [] {
                 EXPECT_EQ(g_pBbAppInst->parkEntryCause, 1);
                 EXPECT_EQ(g_pBbAppInst->osdStatus, 0);
+                // The parking period is timed on the board's clock.
+                EXPECT_NEAR(g_pBbAppInst->parkStartTime, static_cast<double>(board_time()), 2.0);
+                SimSetClockOffsetUs(0);
                 EXPECT_EQ(BboxAppGetStatus(), BB_RDY);
                 EXPECT_EQ(BboxAppGetSubStatus(), BB_RDY);
             }},
@@ -337,11 +344,17 @@ TEST_F(LoopTest, ParkingRows)
                 g_MsgReadyFlag = 1;
                 g_pBbAppInst->dvrMode = 2;
                 g_DvrCfg.recStart = 0;
+                SimSetClockOffsetUs(kBoardAhead);
             },
             {"ZVDVR_StopParkRec", "DvrMotionTimeClear", "CameraParkingOut 0", "GSensorManageStop", "GSensorManageStart",
                 "ZVDVR_StartInfRec", "DVRModeLED 2", "DVRModeLED 9", "DVRPCMPlayer_Play 11 1 0",
                 "LogPut Exit Parking Mode", "LogPut " + kDashes},
-            false, [] { EXPECT_EQ(g_pBbAppInst->dvrMode, 0); }},
+            false,
+            [] {
+                EXPECT_EQ(g_pBbAppInst->dvrMode, 0);
+                EXPECT_NEAR(g_pBbAppInst->parkEndTime, static_cast<double>(board_time()), 2.0);
+                SimSetClockOffsetUs(0);
+            }},
         {"leave parking when not parking", DVR_GSENSOR_MOVEMENT_OUT, {},
             [] {
                 g_MsgReadyFlag = 1;

@@ -31,7 +31,7 @@ struct StartCase {
     const char* lastError;                // null: not checked
 };
 
-std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c)
+std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c, const char* cfgPath = nullptr)
 {
     std::string log = root.host("/core.log");
     std::fflush(stdout);
@@ -42,7 +42,9 @@ std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c)
         std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep prints and traces in order
         for (const auto& [name, value] : c.results)
             standin::SetResult(name, value);
-        std::string cfg = c.standAlone ? "/usr/dvr_fhdvga2ch_lcd_standalone.cfg" : "/usr/dvr_fhdvga2ch_lcd_qth8200m.cfg";
+        std::string cfg = cfgPath ? cfgPath
+            : c.standAlone       ? "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"
+                                 : "/usr/dvr_fhdvga2ch_lcd_qth8200m.cfg";
         std::vector<std::string> args = {"zvdvr", "-cfg", cfg, "-runtime", "1"};
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -150,6 +152,29 @@ TEST(StartUp, FatalAndReturnRules)
         if (c.lastError) {
             EXPECT_NE(out.find(std::string("LAST_ERROR=") + c.lastError + "\n"), std::string::npos) << out;
         }
+        SetupRemoveShared();
+        ZVBBIpcRemoveAll();
+    }
+}
+
+// The camera update and the motion parameters go to the device of the
+// channel that is the USB camera, whichever channel that is.
+TEST(StartUp, UsbCameraCommandsGoToTheUsbChannelsDevice)
+{
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        zvtest::TempBoardRoot root;
+        std::string cfg = zvtest::ReadFile(std::string(ZVDVR_RES_DIR) + "/dvr_fhdvga2ch_lcd_qth8200m.cfg");
+        cfg += "\nvideo" + std::to_string(channel) + "uvc=1\ncamera0device=/dev/video7\ncamera1device=/dev/video1\n"
+               "motionenable=1\n";
+        zvtest::WriteFile(root.host("/usr/usb.cfg"), cfg);
+        ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
+        std::string out = RunCore(root, StartCase {"usb", false, true, {}, {}, {}, nullptr}, "/usr/usb.cfg");
+        std::string usb = channel == 0 ? "/dev/video7" : "/dev/video1";
+        std::string other = channel == 0 ? "/dev/video1" : "/dev/video7";
+        EXPECT_NE(out.find("DevUpdateViaUSB " + usb + " 3 0"), std::string::npos) << out;
+        EXPECT_NE(out.find("DevUpdateViaUSB " + usb + " 11 0"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DevUpdateViaUSB " + other), std::string::npos) << out;
         SetupRemoveShared();
         ZVBBIpcRemoveAll();
     }
