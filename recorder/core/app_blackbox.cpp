@@ -270,6 +270,8 @@ int BboxAppPrepareRecord()
     FileManageRecoverStart();
     g_usleep(10 * 1000);
     g_prev_start = 0;
+    // The next engine start writes again as configured.
+    g_RecParam.startWrite = g_DvrCfg.recStart;
     BBoxAppSetMsgReady(1);
     OEM_APP_Printf("-%s ", __func__);
     return 1;
