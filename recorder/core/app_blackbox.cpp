@@ -315,6 +315,11 @@ int BboxAppisMDActive()
     return g_mdActive.load();
 }
 
+void BboxAppSetMDActive(int active)
+{
+    g_mdActive.store(active ? 1 : 0);
+}
+
 void BboxAppMDControl(int action)
 {
     const DvrCfg& c = g_DvrCfg;
