@@ -183,9 +183,9 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.tmp);
         if (!cut.repaired) {
-            // A file the engine had not written yet (its writer runs behind
-            // the cameras on a loaded machine) holds too little to repair:
-            // it stays on the card as it was, and recording went on.
+            // Only a file cut in its first second may hold too little to
+            // repair (no frame written yet): it stays on the card as it was.
+            EXPECT_LT(cut.seconds, 1.0);
             EXPECT_TRUE(std::filesystem::exists(m_root.host("/.sim/card" + cut.tmp.substr(8))));
             continue;
         }
@@ -202,13 +202,17 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
     ASSERT_GE(files.size(), 6u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        if (file.substr(file.size() - 4) == ".tmp")
+        bool cutFile = false;
+        for (const Cut& cut : cuts)
+            cutFile = cutFile || file == m_root.host("/.sim/card" + cut.tmp.substr(8))
+                || file == m_root.host("/.sim/card" + Avi(cut.tmp).substr(8));
+        if (cutFile)
             continue;
         EXPECT_EQ(file.substr(file.size() - 4), ".avi");
         EXPECT_GT(FrontSeconds(file), 1.0);
         EXPECT_TRUE(Seeks(file));
     }
-    EXPECT_TRUE(cuts.back().repaired) << "a file cut near its end is repaired";
+    EXPECT_TRUE(cuts[1].repaired && cuts[2].repaired) << "files cut after their first second are repaired";
 }
 
 }  // namespace

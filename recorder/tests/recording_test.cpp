@@ -150,7 +150,8 @@ protected:
 
 TEST_F(RecordingTest, ContinuousFilesFollowEachOtherWithNoFrameLostOrDoubled)
 {
-    g_DvrCfg.infSec = 1000;
+    // A length off the key-frame grid (1 s) and off whole frames (15/s).
+    g_DvrCfg.infSec = 1300;
     StartRecorder();
     ASSERT_TRUE(LoopUntilListed(FILEMAN_INF, 4, 15000));
     DvrStop(hDvr, ZVDVR_STOP_WAIT_ALL);
@@ -172,6 +173,12 @@ TEST_F(RecordingTest, ContinuousFilesFollowEachOtherWithNoFrameLostOrDoubled)
         }
         for (std::size_t i = 1; i < frames.size(); ++i)
             ASSERT_EQ(frames[i], frames[i - 1] + 1);
+        // Cut at its nominal time, to the frame (the last file ends at the
+        // stop).
+        if (file != files.back()) {
+            EXPECT_GE(frames.size(), 19u);
+            EXPECT_LE(frames.size(), 20u);
+        }
         previous = frames.back();
         struct stat st {};
         ASSERT_EQ(stat(Host(file).c_str(), &st), 0);
