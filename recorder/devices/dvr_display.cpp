@@ -165,6 +165,8 @@ void DvrDisplayDeInit(DVRDSP_HANDLE dsp)
     if (!dsp)
         return;
     dsp->run = 0;
+    DvrMsg wake {DVR_EXIT, nullptr, 0};  // ends the task's wait at once
+    DVRMessageSend(dsp->queue, &wake);
     if (dsp->task.joinable())
         dsp->task.join();
     DVRMessageDestroy(dsp->queue);
