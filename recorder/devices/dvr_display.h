@@ -69,10 +69,10 @@ DVRDSP_HANDLE BboxAppChangeDisplay(DVRDSP_HANDLE dsp, int toLcd, DvrDisplayParam
 // height. Channel 1 carries date, time, frame counter, frame interval, and
 // version, microphone and GPS state; the others date, time, counter and
 // interval.
-void DvrFrameStampCh1(std::uint8_t* luma, int width, int height);
-void DvrFrameStampCh2(std::uint8_t* luma, int width, int height);
-void DvrFrameStampCh3(std::uint8_t* luma, int width, int height);
-void DvrFrameStampCh4(std::uint8_t* luma, int width, int height);
+void DvrFrameStamp1(std::uint8_t* luma, int width, int height);
+void DvrFrameStamp2(std::uint8_t* luma, int width, int height);
+void DvrFrameStamp3(std::uint8_t* luma, int width, int height);
+void DvrFrameStamp4(std::uint8_t* luma, int width, int height);
 // Restarts the frame counters and intervals (a new recording, tests).
 void DvrFrameStampReset();
 

@@ -82,22 +82,22 @@ void Stamp(int channel, std::uint8_t* luma, int width, int height)
 
 }  // namespace
 
-void DvrFrameStampCh1(std::uint8_t* luma, int width, int height)
+void DvrFrameStamp1(std::uint8_t* luma, int width, int height)
 {
     Stamp(1, luma, width, height);
 }
 
-void DvrFrameStampCh2(std::uint8_t* luma, int width, int height)
+void DvrFrameStamp2(std::uint8_t* luma, int width, int height)
 {
     Stamp(2, luma, width, height);
 }
 
-void DvrFrameStampCh3(std::uint8_t* luma, int width, int height)
+void DvrFrameStamp3(std::uint8_t* luma, int width, int height)
 {
     Stamp(3, luma, width, height);
 }
 
-void DvrFrameStampCh4(std::uint8_t* luma, int width, int height)
+void DvrFrameStamp4(std::uint8_t* luma, int width, int height)
 {
     Stamp(4, luma, width, height);
 }

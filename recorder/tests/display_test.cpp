@@ -225,13 +225,13 @@ TEST_F(DisplayTest, FrameStampsMatchTheirGoldens)
     const int width = 640, height = 360;
     std::vector<std::uint8_t> front(width * height, 40), rear(width * height, 40);
     g_ms = 5000;
-    DvrFrameStampCh1(front.data(), width, height);
-    DvrFrameStampCh2(rear.data(), width, height);
+    DvrFrameStamp1(front.data(), width, height);
+    DvrFrameStamp2(rear.data(), width, height);
     g_ms = 5067;  // the next frames, 67 ms later; the counters say 2
     std::fill(front.begin(), front.end(), 40);
     std::fill(rear.begin(), rear.end(), 40);
-    DvrFrameStampCh1(front.data(), width, height);
-    DvrFrameStampCh2(rear.data(), width, height);
+    DvrFrameStamp1(front.data(), width, height);
+    DvrFrameStamp2(rear.data(), width, height);
     EXPECT_EQ(golden::Check("stamp_ch1", golden::Runs8(front.data(), width, height, 40)), "");
     EXPECT_EQ(golden::Check("stamp_ch2", golden::Runs8(rear.data(), width, height, 40)), "");
     // Only white text on the picture: the background stays.
