@@ -70,6 +70,13 @@ void Version(char* out, size_t size)
     std::snprintf(out, size, "V%s", version);
 }
 
+// A voltage in tenths; a value not measured yet (negative) reads 0.0
+// instead of "0.-1".
+int Tenths(int value)
+{
+    return value < 0 ? 0 : value;
+}
+
 const char* StatusText(int status)
 {
     static const char* texts[] = {"RDY ", "BUF ", "INF ", "EVT ", "MD  ", "MDI "};
@@ -97,7 +104,7 @@ void osd_prepare()
     }
     const bool debug = app.debugDisplay != 0;
     Left(40, 20, StatusText(app.osdStatus), DVR_COLOR_WHITE);
-    int dc = app.dcVoltage;
+    int dc = Tenths(app.dcVoltage);
     std::snprintf(text, sizeof text, "%s%sMIC:%s VOL:%d %2d.%dV",
         app.gpsExist && (app.gpsFix || g_blink == 1) ? "GPS " : "    ", app.dvrMode == 2 ? "P " : "  ",
         setup.voiceRecording ? "ON " : "OFF", static_cast<int>(setup.speakerVolume), dc / 10, dc % 10);
@@ -118,7 +125,7 @@ void osd_prepare()
         return;
     std::snprintf(text, sizeof text, "MCU Ver: %d", static_cast<int>(app.mcuVersion));
     Box(40, 52, 208, text, DVR_COLOR_GREY);
-    int battery = app.batteryVoltage;
+    int battery = Tenths(app.batteryVoltage);
     std::snprintf(text, sizeof text, "Battery: %d.%d", battery / 10, battery % 10);
     Box(40, 84, 208, text, app.charging ? DVR_COLOR_RED : DVR_COLOR_GREY);
     std::snprintf(text, sizeof text, "Temp   : %d  ", static_cast<int>(app.temperature));

@@ -194,6 +194,18 @@ TEST_F(DisplayTest, OnTheLcdTheLayoutIsCutAndRightAlignedBoxesBeyondItDrawNothin
     EXPECT_NE(out.find("x(572)y(444)screen(480)(320)"), std::string::npos) << out;
 }
 
+TEST_F(DisplayTest, AVoltageNotMeasuredYetReadsZero)
+{
+    Open(true);
+    g_pBbAppInst->dcVoltage = 0;
+    osd_prepare();
+    std::string zero = Screen();
+    g_pBbAppInst->dcVoltage = -1;
+    osd_prepare();
+    osd_prepare();  // the same blink phase as the first
+    EXPECT_EQ(Screen(), zero);
+}
+
 TEST_F(DisplayTest, GpsWithoutFixBlinksAndDebugShowsTheBoardValues)
 {
     Open(true);
