@@ -217,7 +217,9 @@ TEST_F(DisplayTest, GpsWithoutFixBlinksAndDebugShowsTheBoardValues)
         osd_prepare();
         lit.push_back(Count(284, 20, 348, 52, DVR_COLOR_WHITE));
     }
-    EXPECT_TRUE(lit[0] > 0 && lit[1] == 0 && lit[2] > 0 && lit[3] == 0) << lit[0] << lit[1] << lit[2] << lit[3];
+    // Shown at every other call, whichever phase the blink is in.
+    EXPECT_TRUE((lit[0] > 0) != (lit[1] > 0) && lit[0] == lit[2] && lit[1] == lit[3] && lit[0] * lit[1] == 0)
+        << lit[0] << " " << lit[1] << " " << lit[2] << " " << lit[3];
 
     g_pBbAppInst->debugDisplay = 1;
     g_pBbAppInst->charging = 1;
