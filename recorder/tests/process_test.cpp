@@ -2,7 +2,7 @@
 // failures, the UI setting without a card, the run time, and SIGTERM.
 #include "board.h"
 #include "hvbbsetup.h"
-#include "sim_sound.h"
+#include "board_sounds.h"
 #include "temp_board.h"
 #include "zvbb_msg.h"
 #include "zvbbipc.h"
@@ -97,17 +97,10 @@ class ProcessTest : public testing::Test {
 protected:
     // The board carries its sounds and the simulated sound card, so the
     // recorder's prompts play (and its waiting calls return) as on a board.
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_root.host("/usr"));
-        std::filesystem::create_directory_symlink(ZV_BOARD_FILES "/usr/pcm", m_root.host("/usr/pcm"));
-        ASSERT_TRUE(SimSoundWriteConfig());
-        for (const auto& [name, value] : SimSoundEnvironment())
-            setenv(name.c_str(), value.c_str(), 1);
-    }
+    void SetUp() override { ASSERT_TRUE(zvtest::InstallBoardSounds(m_root)); }
     void TearDown() override
     {
-        unsetenv("ALSA_CONFIG_PATH");
+        zvtest::RemoveBoardSounds();
         m_root.select();
         SetupRemoveShared();
         ZVBBIpcRemoveAll();
