@@ -11,9 +11,9 @@
 #include <cstring>
 #include <ctime>
 
-// The G-sensor task's text of its last reading; the sensors module defines
-// it, this weak one stands while no sensor task is linked.
-__attribute__((weak)) char str_gsensor[128];
+// The G-sensor driver's text of its last reading (128 bytes), defined by the
+// sensors module; a weak reference, null while no driver is linked.
+extern __attribute__((weak)) char str_gsensor[];
 
 namespace {
 
@@ -110,8 +110,9 @@ void osd_prepare()
         setup.voiceRecording ? "ON " : "OFF", static_cast<int>(setup.speakerVolume), dc / 10, dc % 10);
     RightAligned(20, text, DVR_COLOR_WHITE);
     if (debug) {
-        char sensor[sizeof str_gsensor + 1] = {};
-        std::memcpy(sensor, str_gsensor, sizeof str_gsensor);  // the task may be rewriting it
+        char sensor[129] = {};
+        if (str_gsensor)
+            std::memcpy(sensor, str_gsensor, 128);  // the task may be rewriting it
         Box(40, 380, 644, sensor, DVR_COLOR_GREY);
     }
     Left(40, 412, g_LastMakeFile, DVR_COLOR_WHITE);
