@@ -34,6 +34,10 @@ struct DvrPcmPlayer {
     std::atomic<int> stopRequest {0};
     std::atomic<int> playing {0};
     std::atomic<int> waiting {0};
+    // The settings' language as the last caller saw it: the command task
+    // never reads the settings record, which the shutdown unmaps while the
+    // player still runs.
+    std::atomic<int> language {1};
     // Handed from the command task to the play task with the play event.
     snd_pcm_t* pcm = nullptr;
     snd_pcm_uframes_t chunk = 0;
@@ -271,8 +275,7 @@ bool WaitEnd(DvrPcmPlayer* p, const char* who)
 
 void Command(DvrPcmPlayer* p, const PlayCommand& c)
 {
-    int language = g_pBbSetupInst ? static_cast<int>(g_pBbSetupInst->language) : 1;
-    const char* name = DVRPCMPlayer_SoundName(language, c.index);
+    const char* name = DVRPCMPlayer_SoundName(p->language, c.index);
     char path[128];
     std::snprintf(path, sizeof path, "/usr/pcm/%s", name ? name : "");
     std::printf("pcmfile : %s\n", path);
@@ -469,6 +472,8 @@ int DVRPCMPlayer_Play(DVRPCM_HANDLE player, int index, int stop, int wait)
     if (!player)
         return 0;
     std::lock_guard<std::mutex> guard(player->lock);
+    if (g_pBbSetupInst)
+        player->language = static_cast<int>(g_pBbSetupInst->language);
     Drain(&player->doneEvent);  // a done left by a caller that timed out
     PlayCommand c {index, stop, wait};
     DvrMsg message {DVR_PCM_PLAY, &c, static_cast<std::int32_t>(sizeof c)};
