@@ -242,7 +242,7 @@ void PlayTask(DvrPcmPlayer* p)
         timespec until {};
         clock_gettime(CLOCK_REALTIME, &until);
         until.tv_sec += 1;
-        if (sem_timedwait(&p->playEvent, &until) != 0)
+        if (sem_timedwait(&p->playEvent, &until) != 0 || !p->run)
             continue;
         PlayOne(p);
         if (p->pcm)
@@ -368,6 +368,14 @@ void Release(DvrPcmPlayer* p)
 void Stop(DvrPcmPlayer* p)
 {
     p->run = 0;
+    // Wake both tasks instead of waiting out their one-second waits.
+    if (p->queue) {
+        PlayCommand none {0, 0, 0};
+        DvrMsg exit {DVR_PCM_EXIT, &none, static_cast<std::int32_t>(sizeof none)};
+        DVRMessageSend(p->queue, &exit);
+    }
+    if (p->semsMade[0])
+        sem_post(&p->playEvent);
     if (p->commandTask.joinable())
         p->commandTask.join();
     if (p->playTask.joinable())
