@@ -244,10 +244,13 @@ TEST_F(CardHelperTest, SdMonitorStartsWithTheKeyAndEndsOnQuit)
     ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
     pid_t pid = start_sdmonitor_process(0, ZVBB_KEY_DVR);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it looks five times a second
+    // It looks five times a second once it runs (slower under sanitizers).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     board_umount2("/mnt/mmc", 0);
     SimCardRemove();
-    EXPECT_EQ(Reports(3000).front(), ZVBB_SD_REMOVED);
+    std::vector<int> reports = Reports(5000);
+    ASSERT_FALSE(reports.empty()) << "the monitor reports on the recorder's channel";
+    EXPECT_EQ(reports.front(), ZVBB_SD_REMOVED);
     kill(pid, SIGQUIT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
