@@ -3,6 +3,7 @@
 // in the background, and every file on the card plays and seeks.
 #include "board.h"
 #include "hvbbsetup.h"
+#include "board_sounds.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
 #include "zvdvr_process.h"
@@ -93,9 +94,11 @@ protected:
                "video0bitrate=1000000\nvideo1bitrate=500000\nmotionenable=0\n";
         zvtest::WriteFile(m_root.host("/usr/cut.cfg"), cfg);
         ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
+        ASSERT_TRUE(zvtest::InstallBoardSounds(m_root));
     }
     void TearDown() override
     {
+        zvtest::RemoveBoardSounds();
         m_root.select();
         SetupExit();
         SetupRemoveShared();

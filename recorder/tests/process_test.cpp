@@ -2,6 +2,7 @@
 // failures, the UI setting without a card, the run time, and SIGTERM.
 #include "board.h"
 #include "hvbbsetup.h"
+#include "board_sounds.h"
 #include "temp_board.h"
 #include "zvbb_msg.h"
 #include "zvbbipc.h"
@@ -39,8 +40,12 @@ int Count(const std::string& out, const std::string& text)
 
 class ProcessTest : public testing::Test {
 protected:
+    // The board carries its sounds and the simulated sound card, so the
+    // recorder's prompts play (and its waiting calls return) as on a board.
+    void SetUp() override { ASSERT_TRUE(zvtest::InstallBoardSounds(m_root)); }
     void TearDown() override
     {
+        zvtest::RemoveBoardSounds();
         m_root.select();
         SetupRemoveShared();
         ZVBBIpcRemoveAll();
@@ -126,10 +131,10 @@ TEST_F(ProcessTest, UiSettingWithoutCardWarnsAndShutsDown)
     std::string out = zvdvr.output();
     EXPECT_TRUE(NormalExit(status)) << out;
     EXPECT_TRUE(Has(out, "DVR Cfg Use Internal FB ctrl : 0\n"));
-    EXPECT_TRUE(Has(out, "stand-in DVRPCMPlayer_Play 15 0 0")) << out;
+    EXPECT_TRUE(Has(out, "13.pcm\n")) << "the card-missing prompt\n" << out;
     EXPECT_TRUE(Has(out, "proc Sync check time")) << "the shutdown sequence runs";
     // Nothing after the card check was started.
-    for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrSetParam", "DvrDisplayInit", "DvrStart",
+    for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrSetParam", "UIDisplayTask", "DvrStart",
              "gpio_set_value 156", "reboot"})
         EXPECT_FALSE(Has(out, absent)) << absent;
     EXPECT_TRUE(Has(out, "stand-in LogExit"));
@@ -145,20 +150,20 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     std::string out = zvdvr.output();
     EXPECT_TRUE(NormalExit(status)) << out;
     EXPECT_TRUE(Has(out, "zvdvr run time (1) : for debugging ( auto stop at time )\n"));
-    const char* inOrder[] = {"stand-in DVRPCMPlayer_Play 4 0 1", "/mnt/mmc/NORMAL created\n",
+    const char* inOrder[] = {"02.pcm\n", "/mnt/mmc/NORMAL created\n",
         "proc FileManageStart check time", "proc DvrCreate check time", "DvrSetParam rec=1",
         "fileman async start status (1)\n", "DvrStart(Call)", "DvrStart result(1)", "proc DvrStart check time",
         "Set Normal  Mode", "DVRModeLED 0", "DVRIPCStart",
         "LogPut Recording Start", "DVRIPCToUISend 0x1101", "proc BboxAppAgingCommanderStart check time",
         "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop flush(2147483647)", "proc DvrStop check time",
-        "proc DvrDestroy check time", "proc Sync check time", "stand-in LogExit", "DVRPCMPlayer_Close"};
+        "proc DvrDestroy check time", "proc Sync check time", "stand-in LogExit", "DVRPCMPlayerTask Exit"};
     std::size_t at = 0;
     for (const char* text : inOrder) {
         std::size_t found = out.find(text, at);
         ASSERT_NE(found, std::string::npos) << "\"" << text << "\" missing or out of order in:\n" << out;
         at = found;
     }
-    EXPECT_FALSE(Has(out, "DvrDisplayInit")) << "bbui owns the screen in the UI setting";
+    EXPECT_FALSE(Has(out, "UIDisplayTask")) << "bbui owns the screen in the UI setting";
     EXPECT_FALSE(Has(out, "reboot"));
     EXPECT_EQ(UiReports(), std::vector<std::int32_t>{ZVBB_UI_DVR_EXIT});
 }
@@ -178,8 +183,8 @@ TEST_F(ProcessTest, TerminateSignalEndsTheLoopInOrderAndASecondOneIsIgnored)
     std::size_t at = 0;
     for (const char* text : {"received Terminate signal (15)\n", "DVR received signal.. will be destroy\n",
              "LogPut Recording Error", "gpio_set_value 156 1", "DVRIPCStop", "proc DvrStop check time",
-             "proc Sync check time", "DvrDisplayDeInit", "umount2 /mnt/mmc", "gpio_set_value 157 0",
-             "DVRPCMPlayer_Play 20 1 1", "McuCpuReset", "DvrSystemReboot: reboot", "DVRPCMPlayer_Close"}) {
+             "proc Sync check time", "UIDisplayTask Exit", "umount2 /mnt/mmc", "gpio_set_value 157 0",
+             "18.pcm\n", "McuCpuReset", "DvrSystemReboot: reboot", "DVRPCMPlayerTask Exit"}) {
         std::size_t found = out.find(text, at);
         ASSERT_NE(found, std::string::npos) << "\"" << text << "\" missing or out of order in:\n" << out;
         at = found;

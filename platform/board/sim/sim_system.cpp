@@ -58,6 +58,43 @@ int board_halt()
 
 namespace {
 
+// The upgrade installer of a package: the simulated board has no shell to
+// run a package's own script, so it answers "/upgrade/hvupgrade" itself, the
+// way the sample package's script does on a board: every regular file under
+// "/upgrade/rootfs" is copied to the same place in the board root (folders
+// made as needed, links skipped, never written through). 1 when the installer or "/upgrade/rootfs"
+// is missing or a copy fails.
+int RunUpgradeInstaller()
+{
+    const fs::path tree = SimHostPath("/upgrade/rootfs");
+    std::error_code error;
+    if (!fs::is_regular_file(SimHostPath("/upgrade/hvupgrade"), error) || !fs::is_directory(tree, error))
+        return 1;
+    const fs::path root = SimHostPath("/");
+    int failed = 0;
+    for (auto it = fs::recursive_directory_iterator(tree, error); !error && it != fs::end(it); it.increment(error)) {
+        if (!it->is_regular_file() || it->is_symlink())
+            continue;
+        fs::path target = root / fs::relative(it->path(), tree);
+        fs::create_directories(target.parent_path(), error);
+        // The board's files may be links into the build tree: the new file
+        // replaces the link, and a folder that leads out of the root is refused.
+        fs::path parent = fs::weakly_canonical(target.parent_path(), error);
+        auto rel = fs::relative(parent, fs::weakly_canonical(root), error);
+        if (!error && (rel.empty() || *rel.begin() == ".."))
+            error = std::make_error_code(std::errc::permission_denied);
+        if (!error && fs::is_symlink(target))
+            fs::remove(target, error);
+        if (!error)
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            failed = 1;
+            error.clear();
+        }
+    }
+    return failed || error ? 1 : 0;
+}
+
 // Programs the simulated board answers itself, because the host's versions
 // would act on the host: restart, switch-off, card format, removal of board
 // files.
@@ -80,6 +117,10 @@ bool RunBuiltin(const std::vector<std::string>& args, int* status)
     if (name == "mkfs.vfat") {
         // mkfs.vfat [options] DEVICE: the device is the last argument.
         *status = args.size() >= 2 && board_format(args.back().c_str()) == 0 ? 0 : 1;
+        return true;
+    }
+    if (args[0] == "/upgrade/hvupgrade") {
+        *status = RunUpgradeInstaller();
         return true;
     }
     if (name == "rm") {
