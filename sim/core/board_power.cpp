@@ -6,7 +6,9 @@
 #include "board_root.h"
 #include "hvbbsetup.h"
 #include "sim_log.h"
+#include "sim_card.h"
 #include "sim_state.h"
+#include "sim_state_block.h"
 #include "zvbbipc.h"
 
 #include <signal.h>
@@ -104,13 +106,18 @@ void BoardPower::step(long long nowMs)
         return;
     }
     SimPowerRequest request = SimTakePowerRequest();
+    if (nowMs - m_lastLookMs >= 200) {
+        m_lastLookMs = nowMs;
+        m_writeBack.observe(nowMs);
+    }
     // Once the MCU was told to power down it cuts the power with its code,
     // whatever the CPU does meanwhile ("halt" usually follows).
     if (m_mcuOffAtMs && (nowMs >= m_mcuOffAtMs || request == SimPowerHalt || request == SimPowerReboot)) {
         m_mcuOffAtMs = 0;
         m_offCode = SimMcuRegister(6);
         SimLog("power: OFF by the MCU (power-down code %d)", m_offCode);
-        switchOffLocked(true);
+        // After "halt" or "reboot" the board shut down first: nothing is lost.
+        switchOffLocked(true, request == SimPowerHalt || request == SimPowerReboot);
         return;
     }
     switch (request) {
@@ -413,9 +420,23 @@ void BoardPower::killProgramsLocked(bool sudden)
     m_startupPid = 0;
 }
 
-void BoardPower::switchOffLocked(bool sudden)
+void BoardPower::switchOffLocked(bool sudden, bool cleanHalt)
 {
     killProgramsLocked(sudden);
+    if (sudden && !cleanHalt) {
+        std::string card = SimCardFolder();
+        unsigned long long lost = 0;
+        for (const auto& loss : m_writeBack.cut(SimMonotonicMs())) {
+            SimLog("power: cut: %s kept %llu bytes, lost %llu not yet on the card",
+                loss.path.substr(std::min(loss.path.size(), card.size() + 1)).c_str(),
+                static_cast<unsigned long long>(loss.kept), static_cast<unsigned long long>(loss.lost));
+            lost += loss.lost;
+        }
+        if (!lost)
+            SimLog("power: cut: nothing was waiting in the page cache");
+    } else {
+        m_writeBack.reset();
+    }
     // What lived in the board's memory is gone: channels, shared records,
     // mounts.
     if (SimCardState().mounted)
