@@ -154,6 +154,11 @@ void SimControlServer::answer(int client)
             break;
         line.append(buffer, static_cast<size_t>(n));
     }
+    WriteAll(client, SimControlAnswer(m_registry, line), NowMs() + kSimControlReadMs);
+}
+
+std::string SimControlAnswer(SimRegistryImpl& registry, std::string line)
+{
     size_t end = line.find('\n');
     SimCommandResult result;
     if ((end == std::string::npos ? line.size() : end) > kSimControlLineMax) {
@@ -161,7 +166,7 @@ void SimControlServer::answer(int client)
         SimLog("boardctl: refused a command line of more than %zu bytes", kSimControlLineMax);
     } else {
         line = line.substr(0, end);
-        result = m_registry.run(SimSplitWords(line));
+        result = registry.run(SimSplitWords(line));
         if (!result.ok)
             SimLog("boardctl %s: error: %s", line.c_str(), result.text.c_str());
         else if (line != "state" && line != "help")
@@ -170,7 +175,7 @@ void SimControlServer::answer(int client)
     std::string text = result.text;
     if (!text.empty() && text.back() != '\n')
         text += '\n';
-    WriteAll(client, std::string(result.ok ? "ok\n" : "error\n") + text, NowMs() + kSimControlReadMs);
+    return std::string(result.ok ? "ok\n" : "error\n") + text;
 }
 
 int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply, int timeoutMs)

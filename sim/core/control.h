@@ -43,6 +43,10 @@ private:
     int m_clients = 0;  // client threads running
 };
 
+// What the server answers to the bytes a client sent (up to its first
+// newline): "ok\n" or "error\n", then the text.
+std::string SimControlAnswer(SimRegistryImpl& registry, std::string received);
+
 // The client side: sends `line`, stores the reply text; returns 1 when the
 // command succeeded, 0 when it failed, -1 when no simulator answered, -2
 // when it did not answer within `timeoutMs`.

@@ -118,14 +118,28 @@ bool Scenario::parse(const std::string& text, std::string* error, SimRegistryImp
     return true;
 }
 
+double Scenario::now() const
+{
+    if (m_now)
+        return m_now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Scenario::sleep(double seconds) const
+{
+    if (m_sleep)
+        m_sleep(seconds);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 bool Scenario::play(SimRegistryImpl& registry, const StateFunction& state)
 {
-    auto start = std::chrono::steady_clock::now();
+    double start = now();
     int failures = 0;
     for (const ScenarioStep& step : m_steps) {
-        auto when = start + std::chrono::milliseconds(static_cast<long long>(step.at * 1000));
-        while (!m_stopped && std::chrono::steady_clock::now() < when)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!m_stopped && now() < start + step.at)
+            sleep(std::min(0.02, start + step.at - now()));
         if (m_stopped)
             return false;
         if (!runStep(step, registry, state))
@@ -146,19 +160,19 @@ bool Scenario::runStep(const ScenarioStep& step, SimRegistryImpl& registry, cons
         double limit = isWait ? 10.0 : 0.0;
         if (isWait && words.size() == 4 && !ParseSeconds(words[3], kScenarioMaxWait, &limit))
             return false;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(limit * 1000));
+        double deadline = now() + limit;
         std::string seen;
         for (;;) {
-            auto now = state();
-            auto found = now.find(words[1]);
-            seen = found == now.end() ? "(no such state)" : found->second;
+            auto current = state();
+            auto found = current.find(words[1]);
+            seen = found == current.end() ? "(no such state)" : found->second;
             if (seen == words[2]) {
                 SimLog("scenario: line %d: %s %s is %s", step.line, isWait ? "waited:" : "ok:", words[1].c_str(), seen.c_str());
                 return true;
             }
-            if (m_stopped || std::chrono::steady_clock::now() >= deadline)
+            if (m_stopped || now() >= deadline)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sleep(0.05);
         }
         SimLog("scenario: line %d: FAILED: expected %s %s, found %s", step.line, words[1].c_str(), words[2].c_str(), seen.c_str());
         return false;

@@ -43,11 +43,22 @@ public:
 
     // Plays every step; true when every command and expectation held.
     bool play(SimRegistryImpl& registry, const StateFunction& state);
+    // The clock play() reads and how it waits (seconds); tests and the fuzz
+    // target give their own, so that nothing really waits.
+    void setClock(std::function<double()> now, std::function<void(double)> sleep)
+    {
+        m_now = std::move(now);
+        m_sleep = std::move(sleep);
+    }
     void stop() { m_stopped = true; }
 
 private:
     bool runStep(const ScenarioStep& step, SimRegistryImpl& registry, const StateFunction& state);
+    double now() const;
+    void sleep(double seconds) const;
 
     std::vector<ScenarioStep> m_steps;
+    std::function<double()> m_now;
+    std::function<void(double)> m_sleep;
     std::atomic<bool> m_stopped {false};
 };
