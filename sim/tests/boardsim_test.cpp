@@ -5,6 +5,7 @@
 #include "zvbbipc.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -300,6 +301,52 @@ TEST_F(Boardsim, ProgramsEndWithTheirSimulatorAndTheNextStartCleansUp)
     std::string log = zvtest::ReadFile(m_root.host("/.sim/board.log"));
     EXPECT_NE(log.find("ended abnormally; ended 1 of its programs"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(m_root.host("/.sim/ctl.sock")));
+}
+
+}  // namespace
+
+namespace {
+
+// boardctl run from `folder`; its exit status.
+int BoardctlIn(const std::string& folder, std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, BOARDCTL_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Boardsim, ScreenshotsGoWhereTheCallerMeantAndNeverWaitOnAFifo)
+{
+    pid_t simulator = StartBoardsim({"boardsim", "--headless", "--root", m_root.path(), "/usr/bin/none"});
+    ASSERT_NE(Ask(m_root.path(), "state"), "(no answer)");
+    std::string caller = m_root.host("/caller");
+    std::filesystem::create_directories(caller);
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "screenshot", "lcd", "shot.png"}), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(caller + "/shot.png"));
+
+    // A FIFO with a reader that never reads: the screenshot is refused and
+    // the simulator goes on answering.
+    std::string fifo = caller + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "--timeout", "10", "screenshot", "lcd", fifo}), 1);
+    EXPECT_NE(Ask(m_root.path(), "state").find("power on\n"), std::string::npos);
+    close(reader);
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
 }
 
 }  // namespace
