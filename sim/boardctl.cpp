@@ -1,43 +1,71 @@
 // boardctl: pokes a running boardsim ("boardctl card remove",
 // "boardctl tap 100 200", "boardctl state", "boardctl help").
 //
-//   boardctl [--root DIR] COMMAND [ARGS...]
+//   boardctl [--root DIR] [--timeout SECONDS] COMMAND [ARGS...]
 #include "control.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     std::string root;
+    int timeoutSeconds = 30;
     int i = 1;
-    if (i + 1 < argc && std::string(argv[i]) == "--root") {
-        root = argv[i + 1];
-        i += 2;
-    } else if (const char* variable = std::getenv("ZV_BOARD_ROOT")) {
-        root = variable;
-    } else {
-        root = "board-sim";
+    bool rootGiven = false;
+    for (; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--root") {
+            root = argv[i + 1];
+            rootGiven = true;
+        } else if (option == "--timeout") {
+            char* end = nullptr;
+            long seconds = std::strtol(argv[i + 1], &end, 10);
+            if (*end || seconds < 1 || seconds > 3600) {
+                std::fprintf(stderr, "boardctl: --timeout takes whole seconds, 1 to 3600\n");
+                return 2;
+            }
+            timeoutSeconds = static_cast<int>(seconds);
+        } else {
+            break;
+        }
+    }
+    if (!rootGiven) {
+        const char* variable = std::getenv("ZV_BOARD_ROOT");
+        root = variable ? variable : "board-sim";
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: boardctl [--root DIR] COMMAND [ARGS...]   (boardctl help lists them)\n");
+        std::fprintf(stderr, "usage: boardctl [--root DIR] [--timeout SECONDS] COMMAND [ARGS...]   (boardctl help lists them)\n");
         return 2;
     }
-    std::string line;
-    for (; i < argc; ++i)
-        line += std::string(line.empty() ? "" : " ") + argv[i];
+    std::vector<std::string> words(argv + i, argv + argc);
     std::error_code error;
+    // A file named by a command is the caller's: a relative one is taken
+    // from the caller's folder, not the simulator's.
+    if (words.size() == 3 && words[0] == "screenshot" && !words[2].empty() && words[2][0] != '/')
+        words[2] = std::filesystem::absolute(words[2], error).lexically_normal().string();
+    std::string line;
+    for (const auto& word : words)
+        line += (line.empty() ? "" : " ") + word;
     std::string socket = (std::filesystem::absolute(root, error) / ".sim" / "ctl.sock").string();
     std::string reply;
-    int result = SimControlSend(socket, line, &reply);
+    int result = SimControlSend(socket, line, &reply, timeoutSeconds * 1000);
+    if (result == -2) {
+        std::fprintf(stderr, "boardctl: the simulator on the board root %s did not answer within %d s\n", root.c_str(),
+            timeoutSeconds);
+        return 1;
+    }
     if (result < 0) {
         std::fprintf(stderr, "boardctl: no simulator is running on the board root %s\n", root.c_str());
         return 1;
     }
     if (result == 0) {
-        std::fprintf(stderr, "boardctl: %s\n", reply.c_str());
+        std::fprintf(stderr, "boardctl: %s", reply.c_str());
+        if (reply.empty() || reply.back() != '\n')
+            std::fputc('\n', stderr);
         return 1;
     }
     std::fputs(reply.c_str(), stdout);

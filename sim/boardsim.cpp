@@ -4,6 +4,7 @@
 //
 //   boardsim [--root DIR] [--scenario FILE [--exit]] [--standalone] [--headless]
 //            [--host-sound] [--gallery] [PROGRAM ARGS...]
+#include "board_lock.h"
 #include "board_power.h"
 #include "board_root.h"
 #include "control.h"
@@ -102,13 +103,16 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
-    std::error_code error;
-    fs::create_directories(fs::path(options.root) / ".sim", error);
-    std::string root = fs::absolute(options.root).lexically_normal().string();
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
-    if (error || root == "/") {
-        std::fprintf(stderr, "boardsim: cannot use %s as the board root\n", options.root.c_str());
+    // Where the board is, and that no other simulator runs it, before
+    // anything is changed: a refused start leaves the host and a running
+    // board exactly as they were.
+    std::string root, problem;
+    if (!SimResolveRoot(options.root, &root, &problem)) {
+        std::fprintf(stderr, "boardsim: cannot use %s as the board root: %s\n", options.root.c_str(), problem.c_str());
+        return 1;
+    }
+    if (!SimLockBoard(root, &problem)) {
+        std::fprintf(stderr, "boardsim: %s (%s)\n", problem.c_str(), root.c_str());
         return 1;
     }
     // Every program of the board finds its root here; the board keeps its
@@ -117,24 +121,24 @@ int main(int argc, char** argv)
     setenv("TZ", "UTC0", 1);
     tzset();
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // A closed terminal (SIGHUP) stops the board as cleanly as Ctrl-C.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     SimLogOpen();
     SimLog("board root %s", root.c_str());
+    SimCleanAfterDeadSimulator();
+    std::error_code error;
     std::string buildDir = fs::canonical("/proc/self/exe", error).parent_path().parent_path().string();
-    SimInstallBoard(buildDir);
     std::string configError;
+    SimInstallBoard(buildDir);
     if (!SimLoadBoardConfig(&configError)) {
         SimLog("config: %s", configError.c_str());
-        return 1;
-    }
-    Scenario scenario;
-    if (!options.scenario.empty() && !scenario.load(options.scenario, &configError)) {
-        SimLog("scenario: %s", configError.c_str());
+        SimMarkCleanStop();
         return 1;
     }
 
@@ -161,12 +165,22 @@ int main(int argc, char** argv)
     SimSoundRegister(registry, sound);
     registry.addService(std::move(power));
 
-    SimControlServer control(registry);
-    if (!control.start())
+    Scenario scenario;
+    if (!options.scenario.empty() && !scenario.load(options.scenario, &configError, &registry)) {
+        SimLog("scenario: %s", configError.c_str());
+        SimMarkCleanStop();
         return 1;
+    }
+
+    SimControlServer control(registry);
+    if (!control.start()) {
+        SimMarkCleanStop();
+        return 1;
+    }
     if (!registry.start()) {
         SimLog("a simulator service did not start");
         control.stop();
+        SimMarkCleanStop();
         return 1;
     }
     SimLog("boardctl --root %s help   lists the commands", root.c_str());
@@ -183,7 +197,7 @@ int main(int argc, char** argv)
     for (;;) {
         timespec wait {0, 200 * 1000 * 1000};
         int signal = sigtimedwait(&signals, nullptr, &wait);
-        if (signal == SIGINT || signal == SIGTERM) {
+        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
             SimLog("simulator: stopping (signal %d)", signal);
             break;
         }
@@ -197,6 +211,7 @@ int main(int argc, char** argv)
         player.join();
     control.stop();
     registry.stop();
+    SimMarkCleanStop();
     SimLog("simulator: stopped");
     return status;
 }

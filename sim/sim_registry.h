@@ -25,12 +25,21 @@ public:
     virtual void stop() = 0;
 };
 
+// True on a thread where a checkable handler is called only to check its
+// words (see SimRegistry::markCheckable); set by the registry.
+inline thread_local bool g_simCheckOnly = false;
+inline bool SimCheckOnly() { return g_simCheckOnly; }
+
 class SimRegistry {
 public:
     // `name` is the first word of a boardctl command ("screenshot",
     // "motion"); `usage` is shown by "boardctl help".
     virtual void addCommand(const std::string& name, const std::string& usage, SimCommandHandler handler) = 0;
     virtual void addService(std::unique_ptr<SimService> service) = 0;
+    // Declares that the command's handler checks all of its words first and
+    // then, while SimCheckOnly() is true, returns without acting; scenario
+    // files are checked that way when they are loaded.
+    virtual void markCheckable(const std::string& name) { (void)name; }
 
 protected:
     ~SimRegistry() = default;

@@ -38,6 +38,9 @@ int board_umount2(const char* target, int flags);  // MNT_DETACH for lazy
 // Makes an empty FAT file system on a card device ("/dev/mmcblk0p1").
 int board_format(const char* device);
 void board_sync();
+// Flushes one file to the storage (fsync). On the simulated board the card
+// keeps what was flushed across a power cut (a plain fsync() counts too).
+int board_fsync(int fd);
 // Runs a program with an argument vector, never through a shell. With
 // `wait` set returns its exit status (or -1); otherwise the child's pid.
 // On the simulated board, programs run from the board root.

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
-// Supplied by the backend: the root as configured ("" means the real "/").
+// Supplied by the backend: the root as configured ("" means the real "/"),
+// and the host path of an absolute board path under that root.
 std::string BoardRootFromBackend();
+std::string BoardHostPathFromBackend(const std::string& root, const std::string& boardPath);
 
 std::string BoardRoot()
 {
@@ -18,7 +20,7 @@ std::string BoardPath(const std::string& boardPath)
 {
     if (boardPath.empty() || boardPath[0] != '/')
         return boardPath;
-    return BoardRoot() + boardPath;
+    return BoardHostPathFromBackend(BoardRoot(), boardPath);
 }
 
 std::string BoardId()

@@ -9,7 +9,9 @@
 std::string BoardRoot();
 
 // Host path of a board path: "/mnt/mmc" -> "<root>/mnt/mmc". Relative paths
-// are returned unchanged.
+// are returned unchanged. On the simulated board a path that a symbolic
+// link would lead out of the root maps to a path every call refuses
+// (ENOTDIR).
 std::string BoardPath(const std::string& boardPath);
 
 // A short stable id of the board (hex of a hash of its root). Names of

@@ -50,7 +50,9 @@ struct SharedRecords {
 
 SharedRecords* g_shared = nullptr;
 
-std::string StorePath() { return BoardPath("/mnt/userdata/setup.dat"); }
+// The folder is the board's; the file itself is never followed as a link,
+// so whatever stands in its place is replaced by the next save.
+std::string StorePath() { return BoardPath("/mnt/userdata") + "/setup.dat"; }
 
 bool IsDirectory(const std::string& path)
 {
@@ -78,9 +80,17 @@ std::uint32_t GetU32(const unsigned char* p)
 // short, or fails any check. `out` is untouched on failure.
 bool ReadStored(BbSetupRecord* out)
 {
-    int fd = open(StorePath().c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on open, and only a regular file: a FIFO or a device in
+    // its place must not hang the board's start-up.
+    int fd = open(StorePath().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "SetupLoad: %s is not a regular file; using the defaults\n", StorePath().c_str());
+        close(fd);
+        return false;
+    }
     unsigned char file[kHeaderSize + sizeof(BbSetupRecord) + 1];
     std::size_t total = 0;
     ssize_t got;
@@ -92,6 +102,11 @@ bool ReadStored(BbSetupRecord* out)
     const unsigned char* payload = file + kHeaderSize;
     if (std::memcmp(file, kMagic, 4) != 0 || GetU32(file + 4) != kFormatVersion
         || GetU32(file + 8) != sizeof(BbSetupRecord) || GetU32(file + 12) != Crc(payload, sizeof(BbSetupRecord)))
+        return false;
+    // The version text is printed as a C string: a record whose text has no
+    // end inside its field is damaged, however good its checksum.
+    const BbSetupRecord* stored = reinterpret_cast<const BbSetupRecord*>(payload);
+    if (std::memchr(stored->versionText, '\0', sizeof stored->versionText) == nullptr)
         return false;
     std::memcpy(static_cast<void*>(out), payload, sizeof(BbSetupRecord));
     return true;
@@ -203,7 +218,22 @@ int SetupSave()
     // power cut either the old or the new settings are there, whole.
     std::string path = StorePath();
     std::string fresh = path + ".new";
-    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Anything but a file in the store's place (a folder, a FIFO) would make
+    // every save fail: it is moved aside, kept for a look, and the save goes on.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::string aside = path + ".broken";
+        if (rename(path.c_str(), aside.c_str()) != 0) {
+            std::fprintf(stderr, "SetupSave: %s is not a file and cannot be moved aside: %s\n", path.c_str(),
+                std::strerror(errno));
+            return -1;
+        }
+        std::fprintf(stderr, "SetupSave: %s was not a file; moved aside to %s\n", path.c_str(), aside.c_str());
+    }
+    // A fresh file each time: whatever a broken save left under the new
+    // name (a FIFO would block the open) is dropped first.
+    unlink(fresh.c_str());
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         std::fprintf(stderr, "SetupSave: cannot write %s: %s\n", fresh.c_str(), std::strerror(errno));
         return -1;

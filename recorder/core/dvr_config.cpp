@@ -5,6 +5,10 @@
 #include "board_root.h"
 #include "dvr_main.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -292,7 +296,15 @@ int parse_cfg(const char* path)
 {
     // The path is the board's own ("/usr/dvr_....cfg"), mapped to where the
     // board's files lie.
-    FILE* file = path ? std::fopen(BoardPath(path).c_str(), "r") : nullptr;
+    // Only a regular file, opened without waiting: a FIFO or a device named
+    // as the configuration must not hang the start-up.
+    FILE* file = nullptr;
+    int fd = path ? ::open(BoardPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        file = fdopen(fd, "r");
+    if (!file && fd >= 0)
+        ::close(fd);
     if (!file) {
         std::printf("parse_cfg configuration file open failed (%s)\n", path ? path : "(null)");
         g_hascfg = 0;

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <regex.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,15 @@ bool IsDotEntry(const char* name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+// A FAT card has no links; one found there (a card written on a PC, a
+// simulated card) is never a sub-folder or a recording of ours, whatever it
+// points at. One whose target cannot be read fails its stat as before.
+bool IsLink(int folder, const char* name)
+{
+    struct stat info {};
+    return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
 // Reads the matching and the foreign names of one sub-folder.
 void ReadSubFolder(DIR* dir, std::vector<std::string>* matched, int* notMatched)
 {
@@ -97,8 +107,8 @@ std::uint64_t AddSubFolder(int kind, DIR* dir, const char* subPath, const std::v
             *error = result;
             continue;
         }
-        if (!S_ISREG(info.st_mode))
-            continue;  // a folder named like a recording is not one
+        if (!S_ISREG(info.st_mode) || IsLink(dirfd(dir), name.c_str()))
+            continue;  // a folder or a link named like a recording is not one
         ZV_TRACE(ZV_TRACE_DETAIL, "AddFile (%s)\n", filePath);
         // The first file of a sub-folder opens its sub-list.
         if (!FilemanageAddFile(kind, kind, subPath, filePath, static_cast<std::uint64_t>(info.st_size), capacity,
@@ -183,7 +193,8 @@ std::uint64_t FileManageBuildFolderList(int kind, const char* root, const char* 
             closedir(top);
             return 0;
         }
-        if (!S_ISDIR(info.st_mode) || !FileManagePatternMatch(kFileManFolderPattern, entry->d_name))
+        if (!S_ISDIR(info.st_mode) || !FileManagePatternMatch(kFileManFolderPattern, entry->d_name)
+            || IsLink(dirfd(top), entry->d_name))
             continue;
         ZV_TRACE(ZV_TRACE_DETAIL, "maxfile (%d)\n", FILEMAN_DEFAULT_CAPACITY);
         DIR* sub = opendir(BoardPath(subPath).c_str());

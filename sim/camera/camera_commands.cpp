@@ -87,6 +87,8 @@ void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)
             std::vector<std::string> w = Words(args, "motion");
             if (w.size() != 1 || (w[0] != "on" && w[0] != "off"))
                 return SimCommandResult{false, "usage: motion on|off"};
+            if (SimCheckOnly())
+                return SimCommandResult{true, ""};
             SimCameraSetMotion(w[0] == "on");
             return SimCommandResult{true, "motion " + w[0]};
         });
@@ -95,6 +97,8 @@ void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)
             std::vector<std::string> w = Words(args, "cam");
             if (w.size() != 2 || (w[0] != "unplug" && w[0] != "plug") || (w[1] != "front" && w[1] != "rear"))
                 return SimCommandResult{false, "usage: cam unplug|plug front|rear"};
+            if (SimCheckOnly())
+                return SimCommandResult{true, ""};
             SimCameraPlug(w[1] == "front" ? SIM_CAMERA_FRONT : SIM_CAMERA_REAR, w[0] == "plug", injectKey);
             return SimCommandResult{true, w[1] + " camera " + (w[0] == "plug" ? "plugged" : "unplugged")};
         });
@@ -104,6 +108,8 @@ void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)
             std::vector<std::string> w = Words(args, "camsource");
             if (w.size() != 2 || (w[0] != "front" && w[0] != "rear"))
                 return SimCommandResult{false, "usage: camsource front|rear FILE.i420|scene"};
+            if (SimCheckOnly())
+                return SimCommandResult{true, ""};
             return SimCameraUseSource(w[0] == "front" ? SIM_CAMERA_FRONT : SIM_CAMERA_REAR, w[1]);
         });
     registry.addCommand("scene", "scene day|night  light of the camera scenes",
@@ -111,8 +117,12 @@ void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)
             std::vector<std::string> w = Words(args, "scene");
             if (w.size() != 1 || (w[0] != "day" && w[0] != "night"))
                 return SimCommandResult{false, "usage: scene day|night"};
+            if (SimCheckOnly())
+                return SimCommandResult{true, ""};
             SimCameraSetNight(w[0] == "night");
             return SimCommandResult{true, "scene " + w[0]};
         });
+    for (const char* name : {"motion", "cam", "camsource", "scene"})
+        registry.markCheckable(name);
     registry.addService(std::make_unique<CameraService>());
 }

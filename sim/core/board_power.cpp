@@ -1,14 +1,19 @@
 #include "board_power.h"
 
+#include "board_lock.h"
+
 #include "board.h"
 #include "board_root.h"
 #include "hvbbsetup.h"
 #include "sim_log.h"
+#include "sim_card.h"
 #include "sim_state.h"
+#include "sim_state_block.h"
 #include "zvbbipc.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +22,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -86,24 +93,31 @@ void BoardPower::step(long long nowMs)
     reapLocked();
     if (!SimPowerOn()) {
         SimTakePowerRequest();  // nothing runs that could ask
-        int temperature = SimMcuRegister(2), dcVolt = SimMcuRegister(3);
+        // The MCU keeps temperatures as signed bytes.
+        int temperature = static_cast<signed char>(SimMcuRegister(2)), dcVolt = SimMcuRegister(3);
         if (m_offByPowerLoss && SimGpioLevel(kDcDetect) == 0)
             bootLocked("external power returned");
-        else if (m_offCode == 1 && temperature < SimMcuRegister(7))
-            bootLocked("MCU wake-up: temperature " + std::to_string(temperature) + " below " + std::to_string(SimMcuRegister(7)));
+        else if (m_offCode == 1 && temperature < static_cast<signed char>(SimMcuRegister(7)))
+            bootLocked("MCU wake-up: temperature " + std::to_string(temperature) + " below "
+                + std::to_string(static_cast<signed char>(SimMcuRegister(7))));
         else if (m_offCode == 2 && dcVolt > SimMcuRegister(8))
             bootLocked("MCU wake-up: DC " + std::to_string(dcVolt / 10.0).substr(0, 4) + " V above "
                 + std::to_string(SimMcuRegister(8) / 10.0).substr(0, 4) + " V");
         return;
     }
     SimPowerRequest request = SimTakePowerRequest();
+    if (nowMs - m_lastLookMs >= 200) {
+        m_lastLookMs = nowMs;
+        m_writeBack.observe(nowMs);
+    }
     // Once the MCU was told to power down it cuts the power with its code,
     // whatever the CPU does meanwhile ("halt" usually follows).
     if (m_mcuOffAtMs && (nowMs >= m_mcuOffAtMs || request == SimPowerHalt || request == SimPowerReboot)) {
         m_mcuOffAtMs = 0;
         m_offCode = SimMcuRegister(6);
         SimLog("power: OFF by the MCU (power-down code %d)", m_offCode);
-        switchOffLocked(true);
+        // After "halt" or "reboot" the board shut down first: nothing is lost.
+        switchOffLocked(true, request == SimPowerHalt || request == SimPowerReboot);
         return;
     }
     switch (request) {
@@ -239,6 +253,108 @@ void BoardPower::bootLocked(const std::string& why)
     m_startupPid = spawnLocked(m_options.startup);
 }
 
+namespace {
+
+// Programs are started from one thread that lives as long as the simulator:
+// the kernel sends a child its parent-death signal when the thread that
+// started it ends, and command threads come and go.
+class Starter {
+public:
+    static Starter& instance()
+    {
+        static Starter* starter = new Starter;  // lives until the process ends
+        return *starter;
+    }
+
+    // Runs `start` on the starter thread and returns its result.
+    pid_t run(const std::function<pid_t()>& start)
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_job = &start;
+        m_done = false;
+        m_wake.notify_all();
+        m_finished.wait(hold, [this] { return m_done; });
+        return m_result;
+    }
+
+private:
+    Starter()
+    {
+        std::thread([this] {
+            std::unique_lock<std::mutex> hold(m_mutex);
+            for (;;) {
+                m_wake.wait(hold, [this] { return m_job != nullptr; });
+                m_result = (*m_job)();
+                m_job = nullptr;
+                m_done = true;
+                m_finished.notify_all();
+            }
+        }).detach();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    const std::function<pid_t()>* m_job = nullptr;
+    bool m_done = false;
+    pid_t m_result = 0;
+};
+
+// fork and exec with the board's settings; the child dies with the
+// simulator. Only async-signal-safe calls between fork and exec.
+pid_t StartChild(const std::string& program, char* const argv[], pid_t group, const std::string& folder, int* failure)
+{
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        *failure = errno;
+        return 0;
+    }
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int error = 0;
+        if (setpgid(0, group) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            error = errno;
+        if (!error && getppid() != parent)
+            _exit(127);  // the simulator is already gone
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            sigaction(signal, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!error && chdir(folder.c_str()) != 0)
+            error = errno;
+        if (!error) {
+            execve(program.c_str(), argv, environ);
+            error = errno;
+        }
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        *failure = errno;
+        close(report[0]);
+        return 0;
+    }
+    setpgid(pid, group);  // either side may win the race
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got > 0) {
+        waitpid(pid, nullptr, 0);
+        *failure = error;
+        return 0;
+    }
+    return pid;
+}
+
+}  // namespace
+
 pid_t BoardPower::spawnLocked(const std::vector<std::string>& args)
 {
     std::string program = ProgramPath(args[0]);
@@ -247,28 +363,18 @@ pid_t BoardPower::spawnLocked(const std::vector<std::string>& args)
     for (auto& arg : copy)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, m_group);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, BoardRoot().c_str());
-    pid_t pid = 0;
-    int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
+    std::string folder = BoardRoot();
+    pid_t group = m_group;
+    int error = 0;
+    pid_t pid = Starter::instance().run([&] { return StartChild(program, argv.data(), group, folder, &error); });
+    if (pid <= 0) {
         SimLog("programs: cannot start %s: %s", program.c_str(), std::strerror(error));
         return 0;
     }
-    if (!m_group)
+    if (!m_group) {
         m_group = pid;
+        SimRecordProgramGroup(pid);
+    }
     m_children.push_back(pid);
     SimLog("programs: started %s (pid %d)", ProgramName(args).c_str(), pid);
     return pid;
@@ -314,9 +420,23 @@ void BoardPower::killProgramsLocked(bool sudden)
     m_startupPid = 0;
 }
 
-void BoardPower::switchOffLocked(bool sudden)
+void BoardPower::switchOffLocked(bool sudden, bool cleanHalt)
 {
     killProgramsLocked(sudden);
+    if (sudden && !cleanHalt) {
+        std::string card = SimCardFolder();
+        unsigned long long lost = 0;
+        for (const auto& loss : m_writeBack.cut(SimMonotonicMs())) {
+            SimLog("power: cut: %s kept %llu bytes, lost %llu not yet on the card",
+                loss.path.substr(std::min(loss.path.size(), card.size() + 1)).c_str(),
+                static_cast<unsigned long long>(loss.kept), static_cast<unsigned long long>(loss.lost));
+            lost += loss.lost;
+        }
+        if (!lost)
+            SimLog("power: cut: nothing was waiting in the page cache");
+    } else {
+        m_writeBack.reset();
+    }
     // What lived in the board's memory is gone: channels, shared records,
     // mounts.
     if (SimCardState().mounted)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "sim_registry.h"
+#include "sim_writeback.h"
 
 #include <sys/types.h>
 
@@ -48,7 +49,10 @@ public:
 
 private:
     void bootLocked(const std::string& why);
-    void switchOffLocked(bool sudden);
+    // `sudden`: programs are killed, not asked to end, and what the card
+    // had only in the page cache is lost (sim_writeback.h); `cleanHalt`
+    // keeps the card whole where the board had shut down before the cut.
+    void switchOffLocked(bool sudden, bool cleanHalt = false);
     pid_t spawnLocked(const std::vector<std::string>& args);
     void reapLocked();
     void killProgramsLocked(bool sudden);
@@ -61,6 +65,8 @@ private:
     int m_offCode = 0;            // MCU power-down code while off
     bool m_offByPowerLoss = false;  // off for want of power: on again when it returns
     long long m_mcuOffAtMs = 0;   // when a power-down command cuts power
+    long long m_lastLookMs = 0;   // of the card model
+    SimCardWriteBack m_writeBack;
     std::atomic<bool> m_running {false};
     std::thread m_thread;
 };

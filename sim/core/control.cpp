@@ -9,7 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,11 +26,24 @@ bool FillAddress(const std::string& path, sockaddr_un* address)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text)
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Sends all of `text` before `deadline` (steady ms); a peer that stops
+// reading is dropped then.
+bool WriteAll(int fd, const std::string& text, long long deadline)
 {
     size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        pollfd wait {fd, POLLOUT, 0};
+        long long left = deadline - NowMs();
+        if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0)
+            return false;
+        ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -58,7 +73,7 @@ bool SimControlServer::start()
     // A socket file left by a simulator that did not stop cleanly: take
     // it over only when nothing answers on it.
     std::string ignored;
-    if (SimControlSend(path, "state", &ignored) >= 0) {
+    if (SimControlSend(path, "state", &ignored, 2000) != -1) {
         SimLog("control: another simulator already runs this board (%s)", path.c_str());
         ::close(m_listener);
         m_listener = -1;
@@ -81,6 +96,11 @@ void SimControlServer::stop()
     if (!m_running.exchange(false))
         return;
     m_thread.join();
+    {
+        // Clients give up within a read time-out; a command under way ends.
+        std::unique_lock<std::mutex> hold(m_clientsMutex);
+        m_clientsDone.wait(hold, [this] { return m_clients == 0; });
+    }
     ::close(m_listener);
     m_listener = -1;
     unlink(SimControlSocketPath().c_str());
@@ -92,37 +112,73 @@ void SimControlServer::serve()
         pollfd wait {m_listener, POLLIN, 0};
         if (poll(&wait, 1, 200) <= 0)
             continue;
-        int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0)
             continue;
-        answer(client);
-        ::close(client);
+        {
+            std::lock_guard<std::mutex> hold(m_clientsMutex);
+            if (m_clients >= kSimControlClients) {
+                ::close(client);  // too many at once: this one may try again
+                continue;
+            }
+            ++m_clients;
+        }
+        std::thread([this, client] {
+            answer(client);
+            ::close(client);
+            std::lock_guard<std::mutex> hold(m_clientsMutex);
+            --m_clients;
+            m_clientsDone.notify_all();
+        }).detach();
     }
 }
 
 void SimControlServer::answer(int client)
 {
+    // The whole line must come within the read time-out, however slowly
+    // its bytes trickle in.
+    long long deadline = NowMs() + kSimControlReadMs;
     std::string line;
     char buffer[512];
-    while (line.find('\n') == std::string::npos && line.size() < 4096) {
-        pollfd wait {client, POLLIN, 0};
-        if (poll(&wait, 1, 2000) <= 0)
+    while (line.find('\n') == std::string::npos && line.size() <= kSimControlLineMax) {
+        long long left = deadline - NowMs();
+        if (!m_running || left <= 0)
             return;
-        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        pollfd wait {client, POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(std::min<long long>(left, 200))) <= 0)
+            continue;
+        ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (n <= 0)
             break;
         line.append(buffer, static_cast<size_t>(n));
     }
-    line = line.substr(0, line.find('\n'));
-    SimCommandResult result = m_registry.run(SimSplitWords(line));
-    if (!result.ok)
-        SimLog("boardctl %s: error: %s", line.c_str(), result.text.c_str());
-    else if (line != "state" && line != "help")
-        SimLog("boardctl %s", line.c_str());
-    WriteAll(client, std::string(result.ok ? "ok\n" : "error\n") + result.text);
+    WriteAll(client, SimControlAnswer(m_registry, line), NowMs() + kSimControlReadMs);
 }
 
-int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply)
+std::string SimControlAnswer(SimRegistryImpl& registry, std::string line)
+{
+    size_t end = line.find('\n');
+    SimCommandResult result;
+    if ((end == std::string::npos ? line.size() : end) > kSimControlLineMax) {
+        result = SimError("command line longer than " + std::to_string(kSimControlLineMax) + " bytes");
+        SimLog("boardctl: refused a command line of more than %zu bytes", kSimControlLineMax);
+    } else {
+        line = line.substr(0, end);
+        result = registry.run(SimSplitWords(line));
+        if (!result.ok)
+            SimLog("boardctl %s: error: %s", line.c_str(), result.text.c_str());
+        else if (line != "state" && line != "help")
+            SimLog("boardctl %s", line.c_str());
+    }
+    std::string text = result.text;
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    return std::string(result.ok ? "ok\n" : "error\n") + text;
+}
+
+int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply, int timeoutMs)
 {
     sockaddr_un address {};
     if (!FillAddress(socketPath, &address))
@@ -134,15 +190,27 @@ int SimControlSend(const std::string& socketPath, const std::string& line, std::
         ::close(fd);
         return -1;
     }
-    if (!WriteAll(fd, line + "\n")) {
+    long long deadline = NowMs() + timeoutMs;
+    if (!WriteAll(fd, line + "\n", deadline)) {
         ::close(fd);
-        return -1;
+        return NowMs() >= deadline ? -2 : -1;
     }
     std::string text;
     char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+    for (;;) {
+        long long left = deadline - NowMs();
+        pollfd wait {fd, POLLIN, 0};
+        if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) == 0) {
+            ::close(fd);
+            return -2;
+        }
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         text.append(buffer, static_cast<size_t>(n));
+    }
     ::close(fd);
     size_t end = text.find('\n');
     if (end == std::string::npos)

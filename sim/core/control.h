@@ -1,16 +1,25 @@
 // The local socket ".sim/ctl.sock" under the board root on which boardctl
-// reaches a running simulator: one command line per connection, answered
-// with "ok" or "error" on the first line and the text after it.
+// reaches a running simulator: one command line per connection (at most
+// kSimControlLineMax bytes, within kSimControlReadMs), answered with "ok"
+// or "error" on the first line and the text after it, ending in a newline.
 //
-// Thread contract: start() and stop() from main; one server thread runs
-// the commands through the registry.
+// Thread contract: start() and stop() from main; the server thread accepts
+// and gives each client a thread of its own (at most kSimControlClients at
+// once), so a slow client holds nobody else; the commands themselves are
+// serialised by the registry.
 #pragma once
 
 #include "registry.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+
+constexpr size_t kSimControlLineMax = 4096;
+constexpr int kSimControlReadMs = 3000;
+constexpr int kSimControlClients = 16;
 
 std::string SimControlSocketPath();
 
@@ -29,8 +38,16 @@ private:
     int m_listener = -1;
     std::atomic<bool> m_running {false};
     std::thread m_thread;
+    std::mutex m_clientsMutex;
+    std::condition_variable m_clientsDone;
+    int m_clients = 0;  // client threads running
 };
 
+// What the server answers to the bytes a client sent (up to its first
+// newline): "ok\n" or "error\n", then the text.
+std::string SimControlAnswer(SimRegistryImpl& registry, std::string received);
+
 // The client side: sends `line`, stores the reply text; returns 1 when the
-// command succeeded, 0 when it failed, -1 when no simulator answered.
-int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply);
+// command succeeded, 0 when it failed, -1 when no simulator answered, -2
+// when it did not answer within `timeoutMs`.
+int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply, int timeoutMs = 30000);

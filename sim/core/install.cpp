@@ -48,12 +48,43 @@ std::string FindProgram(const fs::path& buildDir, const std::string& name)
     return "";
 }
 
-void Link(const std::string& target, const std::string& link)
+// Puts a built file at a board path: a hard link (a copy across file
+// systems), never a symbolic link, so that no board path leads out of the
+// board root. A destination that a link on the board would carry outside
+// is refused.
+bool Place(const std::string& source, const std::string& boardPath)
 {
-    std::error_code ignored;
-    fs::create_directories(fs::path(link).parent_path(), ignored);
-    fs::remove(link, ignored);
-    fs::create_symlink(target, link, ignored);
+    std::string destination = BoardPath(boardPath);
+    if (destination.rfind(BoardRoot() + "/", 0) != 0) {
+        SimLog("install: %s leads out of the board root; not installed", boardPath.c_str());
+        return false;
+    }
+    std::error_code error;
+    fs::create_directories(fs::path(destination).parent_path(), error);
+    // A build file that is a link to a host file (a system font) is copied:
+    // a link would lead out of the board, and a hard link to the host's
+    // file would let the board change it.
+    if (fs::is_symlink(source, error)) {
+        fs::path target = fs::canonical(source, error);
+        if (!error && fs::exists(destination) && !fs::is_symlink(destination) &&
+            fs::file_size(destination, error) == fs::file_size(target, error) && !error)
+            return true;
+        fs::remove(destination, error);
+        if (!error)
+            fs::copy_file(target, destination, fs::copy_options::overwrite_existing, error);
+        if (error)
+            SimLog("install: cannot place %s: %s", boardPath.c_str(), error.message().c_str());
+        return !error;
+    }
+    fs::remove(destination, error);
+    fs::create_hard_link(source, destination, error);
+    if (error) {
+        error.clear();
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    }
+    if (error)
+        SimLog("install: cannot place %s: %s", boardPath.c_str(), error.message().c_str());
+    return !error;
 }
 
 std::string Trim(const std::string& text)
@@ -68,19 +99,23 @@ std::string Trim(const std::string& text)
 
 void SimInstallBoard(const std::string& buildDir)
 {
-    std::string root = BoardRoot();
     std::error_code ignored;
     for (const char* dir : {"/usr/bin", "/usr/res/data", "/usr/pcm", "/mnt/userdata", "/etc", "/dev/input", "/proc/sys/vm",
-             "/var/run", "/root", "/tmp"})
-        fs::create_directories(root + dir, ignored);
+             "/var/run", "/root", "/tmp"}) {
+        std::string host = BoardPath(dir);
+        if (host.rfind(BoardRoot() + "/", 0) == 0)
+            fs::create_directories(host, ignored);
+        else
+            SimLog("install: %s leads out of the board root; left alone", dir);
+    }
     for (const char* name : kPrograms) {
         std::string found = FindProgram(buildDir, name);
         if (found.empty()) {
             SimLog("install: %s is not built yet", name);
             continue;
         }
-        Link(found, root + "/usr/bin/" + name);
-        SimLog("install: /usr/bin/%s -> %s", name, found.c_str());
+        if (Place(found, std::string("/usr/bin/") + name))
+            SimLog("install: /usr/bin/%s from %s", name, found.c_str());
     }
     fs::path files = fs::path(buildDir) / "board-files";
     int count = 0;
@@ -93,8 +128,8 @@ void SimInstallBoard(const std::string& buildDir)
         fs::path place = it->path().lexically_relative(files);
         if (place.empty() || *place.begin() == "..")
             continue;
-        Link(fs::absolute(it->path()).string(), root + "/" + place.string());
-        ++count;
+        if (Place(fs::absolute(it->path()).string(), "/" + place.string()))
+            ++count;
     }
     if (count)
         SimLog("install: %d board files from %s", count, files.c_str());
@@ -103,8 +138,13 @@ void SimInstallBoard(const std::string& buildDir)
 bool SimLoadBoardConfig(std::string* error)
 {
     std::string path = BoardRoot() + "/.sim/board.conf";
-    if (!fs::exists(path))
+    std::error_code statError;
+    if (!fs::exists(fs::symlink_status(path, statError)))
         std::ofstream(path) << kDefaultConfig;
+    if (!fs::is_regular_file(fs::symlink_status(path, statError))) {
+        *error = path + ": not a regular file";
+        return false;
+    }
     std::ifstream in(path);
     std::string raw;
     for (int number = 1; std::getline(in, raw); ++number) {

@@ -2,6 +2,31 @@
 
 #include <sstream>
 
+void SimRegistryImpl::markCheckable(const std::string& name)
+{
+    auto found = m_commands.find(name);
+    if (found != m_commands.end())
+        found->second.checkable = true;
+}
+
+SimCommandResult SimRegistryImpl::check(const std::vector<std::string>& words)
+{
+    if (words.empty())
+        return SimError("empty command");
+    if (words[0] == "help")
+        return words.size() == 1 ? SimOk() : SimError("usage: help");
+    auto found = m_commands.find(words[0]);
+    if (found == m_commands.end())
+        return SimError("unknown command '" + words[0] + "'");
+    if (!found->second.checkable)
+        return SimOk();
+    std::lock_guard<std::mutex> hold(m_runMutex);
+    g_simCheckOnly = true;
+    SimCommandResult result = found->second.handler(std::vector<std::string>(words.begin() + 1, words.end()));
+    g_simCheckOnly = false;
+    return result.ok ? SimOk() : result;
+}
+
 void SimRegistryImpl::addCommand(const std::string& name, const std::string& usage, SimCommandHandler handler)
 {
     m_commands[name] = {usage, std::move(handler)};
@@ -34,7 +59,7 @@ SimCommandResult SimRegistryImpl::run(const std::vector<std::string>& words)
     if (words.empty())
         return SimError("empty command (try: help)");
     if (words[0] == "help")
-        return SimOk(help());
+        return words.size() == 1 ? SimOk(help()) : SimError("usage: help");
     auto found = m_commands.find(words[0]);
     if (found == m_commands.end())
         return SimError("unknown command '" + words[0] + "' (try: help)");

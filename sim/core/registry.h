@@ -17,6 +17,7 @@ class SimRegistryImpl : public SimRegistry {
 public:
     void addCommand(const std::string& name, const std::string& usage, SimCommandHandler handler) override;
     void addService(std::unique_ptr<SimService> service) override;
+    void markCheckable(const std::string& name) override;
 
     // Starts the services in the order they were added; false (with the
     // ones already started stopped again) when one refuses.
@@ -26,12 +27,16 @@ public:
 
     // Runs one command line split into words ("card", "fill", "1G").
     SimCommandResult run(const std::vector<std::string>& words);
+    // Checks one command line without acting: the command exists and,
+    // for checkable commands, its words are right.
+    SimCommandResult check(const std::vector<std::string>& words);
     std::string help() const;
 
 private:
     struct Command {
         std::string usage;
         SimCommandHandler handler;
+        bool checkable = false;
     };
     std::map<std::string, Command> m_commands;
     std::vector<std::unique_ptr<SimService>> m_services;

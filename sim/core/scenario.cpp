@@ -2,7 +2,13 @@
 
 #include "sim_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -13,28 +19,75 @@ namespace {
 
 std::string Trim(const std::string& text)
 {
-    size_t first = text.find_first_not_of(" \t\r");
+    size_t first = text.find_first_not_of(" \t\r\n\v\f");
     if (first == std::string::npos)
         return "";
-    size_t last = text.find_last_not_of(" \t\r");
+    size_t last = text.find_last_not_of(" \t\r\n\v\f");
     return text.substr(first, last - first + 1);
+}
+
+// "12", "0.5": digits with at most one '.' between digits, nothing else.
+bool ParseSeconds(const std::string& text, double high, double* seconds)
+{
+    size_t dot = text.find('.');
+    bool good = !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789.") == std::string::npos
+        && dot != 0 && (dot == std::string::npos || (dot + 1 < text.size() && text.find('.', dot + 1) == std::string::npos));
+    if (!good)
+        return false;
+    *seconds = std::strtod(text.c_str(), nullptr);
+    return *seconds <= high;
+}
+
+// Checks the words of one step; "" when they are good.
+std::string CheckStep(const std::vector<std::string>& words, SimRegistryImpl* registry)
+{
+    if (words.empty())
+        return "no command";
+    if (words[0] == "wait") {
+        double seconds = 0;
+        if (words.size() < 3 || words.size() > 4)
+            return "usage: wait KEY VALUE [SECONDS]";
+        if (words.size() == 4 && !ParseSeconds(words[3], kScenarioMaxWait, &seconds))
+            return "wait takes up to " + std::to_string(static_cast<int>(kScenarioMaxWait)) + " plain seconds, not \""
+                + words[3] + "\"";
+        return "";
+    }
+    if (words[0] == "expect")
+        return words.size() == 3 ? "" : "usage: expect KEY VALUE";
+    if (!registry)
+        return "";
+    SimCommandResult result = registry->check(words);
+    return result.ok ? "" : result.text;
 }
 
 }  // namespace
 
-bool Scenario::load(const std::string& path, std::string* error)
+bool Scenario::load(const std::string& path, std::string* error, SimRegistryImpl* registry)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read scenario " + path;
+    // Only a regular file, and only so much of it: a folder, a FIFO or
+    // "/dev/zero" must not pass or fill the memory.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = "cannot read scenario " + path + (fd < 0 ? std::string(": ") + std::strerror(errno) : ": not a regular file");
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), error);
+    std::string text;
+    char buffer[65536];
+    ssize_t got;
+    while (text.size() <= kScenarioMaxBytes && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    if (text.size() > kScenarioMaxBytes) {
+        *error = "scenario " + path + " is longer than " + std::to_string(kScenarioMaxBytes) + " bytes";
+        return false;
+    }
+    return parse(text, error, registry);
 }
 
-bool Scenario::parse(const std::string& text, std::string* error)
+bool Scenario::parse(const std::string& text, std::string* error, SimRegistryImpl* registry)
 {
     m_steps.clear();
     std::istringstream in(text);
@@ -43,28 +96,50 @@ bool Scenario::parse(const std::string& text, std::string* error)
         std::string line = Trim(raw);
         if (line.empty() || line[0] == '#')
             continue;
-        size_t colon = line.find(':');
-        char* end = nullptr;
-        double at = line.compare(0, 3, "at ") == 0 && colon != std::string::npos
-            ? std::strtod(line.c_str() + 3, &end) : -1;
-        if (at < 0 || !end || Trim(std::string(static_cast<const char*>(end), line.c_str() + colon)) != "" || Trim(line.substr(colon + 1)).empty()) {
-            *error = "line " + std::to_string(number) + ": expected \"at SECONDS: COMMAND\", got \"" + line + "\"";
+        auto refuse = [&](const std::string& why) {
+            *error = "line " + std::to_string(number) + ": " + why;
+            m_steps.clear();
             return false;
-        }
-        m_steps.push_back({at, number, Trim(line.substr(colon + 1))});
+        };
+        size_t colon = line.find(':');
+        double at = 0;
+        if (line.compare(0, 3, "at ") != 0 || colon == std::string::npos
+            || !ParseSeconds(Trim(line.substr(3, colon - 3)), kScenarioMaxSeconds, &at))
+            return refuse("expected \"at SECONDS: COMMAND\" (SECONDS plain, up to "
+                + std::to_string(static_cast<long>(kScenarioMaxSeconds)) + "), got \"" + line + "\"");
+        std::string command = Trim(line.substr(colon + 1));
+        std::vector<std::string> words = SimSplitWords(command);
+        std::string problem = CheckStep(words, registry);
+        if (!problem.empty())
+            return refuse(problem + " in \"" + command + "\"");
+        m_steps.push_back({at, number, command, words});
     }
     std::stable_sort(m_steps.begin(), m_steps.end(), [](const ScenarioStep& a, const ScenarioStep& b) { return a.at < b.at; });
     return true;
 }
 
+double Scenario::now() const
+{
+    if (m_now)
+        return m_now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Scenario::sleep(double seconds) const
+{
+    if (m_sleep)
+        m_sleep(seconds);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 bool Scenario::play(SimRegistryImpl& registry, const StateFunction& state)
 {
-    auto start = std::chrono::steady_clock::now();
+    double start = now();
     int failures = 0;
     for (const ScenarioStep& step : m_steps) {
-        auto when = start + std::chrono::milliseconds(static_cast<long long>(step.at * 1000));
-        while (!m_stopped && std::chrono::steady_clock::now() < when)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!m_stopped && now() < start + step.at)
+            sleep(std::min(0.02, start + step.at - now()));
         if (m_stopped)
             return false;
         if (!runStep(step, registry, state))
@@ -76,24 +151,28 @@ bool Scenario::play(SimRegistryImpl& registry, const StateFunction& state)
 
 bool Scenario::runStep(const ScenarioStep& step, SimRegistryImpl& registry, const StateFunction& state)
 {
-    std::vector<std::string> words = SimSplitWords(step.command);
+    const std::vector<std::string>& words = step.words;
+    if (words.empty())
+        return false;
     bool isExpect = words[0] == "expect" && words.size() == 3;
     bool isWait = words[0] == "wait" && (words.size() == 3 || words.size() == 4);
     if (isExpect || isWait) {
-        double limit = isWait && words.size() == 4 ? std::atof(words[3].c_str()) : isWait ? 10.0 : 0.0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(limit * 1000));
+        double limit = isWait ? 10.0 : 0.0;
+        if (isWait && words.size() == 4 && !ParseSeconds(words[3], kScenarioMaxWait, &limit))
+            return false;
+        double deadline = now() + limit;
         std::string seen;
         for (;;) {
-            auto now = state();
-            auto found = now.find(words[1]);
-            seen = found == now.end() ? "(no such state)" : found->second;
+            auto current = state();
+            auto found = current.find(words[1]);
+            seen = found == current.end() ? "(no such state)" : found->second;
             if (seen == words[2]) {
                 SimLog("scenario: line %d: %s %s is %s", step.line, isWait ? "waited:" : "ok:", words[1].c_str(), seen.c_str());
                 return true;
             }
-            if (m_stopped || std::chrono::steady_clock::now() >= deadline)
+            if (m_stopped || now() >= deadline)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sleep(0.05);
         }
         SimLog("scenario: line %d: FAILED: expected %s %s, found %s", step.line, words[1].c_str(), words[2].c_str(), seen.c_str());
         return false;

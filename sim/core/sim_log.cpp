@@ -46,6 +46,11 @@ void SimLog(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    // Lines may carry what clients sent: no control byte reaches the
+    // terminal or the log file as it is.
+    for (char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+            *c = '?';
     std::lock_guard<std::mutex> hold(g_mutex);
     long long ms = NowMs() - g_startMs;
     char line[600];

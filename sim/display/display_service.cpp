@@ -97,7 +97,10 @@ void SimDisplayRegister(SimRegistry& registry, const SimDisplayOptions& options)
             std::vector<std::string> words = Words(args, "screenshot");
             if (words.size() != 2)
                 return SimCommandResult{false, "usage: screenshot lcd|tv FILE.png"};
+            if (SimCheckOnly())
+                return SimCommandResult{words[0] == "lcd" || words[0] == "tv", "usage: screenshot lcd|tv FILE.png"};
             return SimScreenshot(words[0], words[1]);
         });
+    registry.markCheckable("screenshot");
     registry.addService(std::make_unique<DisplayService>(options));
 }

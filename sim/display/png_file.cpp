@@ -3,6 +3,12 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,12 +26,27 @@ bool SimWritePng(const std::string& path, const SimFrame& frame, std::string* er
     image.width = frame.width;
     image.height = frame.height;
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+    // Never waits: a FIFO or a device named as the file is refused, not
+    // written (the simulator's commands would all wait behind it).
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
         if (error)
-            *error = std::string("cannot write ") + path + ": " + image.message;
+            *error = "cannot write " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+        if (fd >= 0)
+            close(fd);
         return false;
     }
-    return true;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        return false;
+    }
+    bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
+    written = std::fclose(file) == 0 && written;
+    if (!written && error)
+        *error = std::string("cannot write ") + path + ": " + (image.message[0] ? image.message : std::strerror(errno));
+    return written;
 }
 
 bool SimReadPng(const std::string& path, SimFrame* frame)

@@ -107,6 +107,11 @@ std::string SimSoundReport()
 void SimSoundRegister(SimRegistry& registry, const SimSoundOptions& options)
 {
     registry.addCommand("sound", "sound  list the sounds played and the mixer state",
-        [](const std::vector<std::string>&) { return SimCommandResult{true, SimSoundReport()}; });
+        [](const std::vector<std::string>& args) {
+            if (!args.empty())
+                return SimCommandResult{false, "usage: sound"};
+            return SimCommandResult{true, SimCheckOnly() ? "" : SimSoundReport()};
+        });
+    registry.markCheckable("sound");
     registry.addService(std::make_unique<SoundService>(options));
 }

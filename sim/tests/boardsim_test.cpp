@@ -5,6 +5,7 @@
 #include "zvbbipc.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -190,6 +193,158 @@ TEST_F(Boardsim, KeepsWhatTheBoardSendsToItsHostAndListsIt)
     }
     EXPECT_EQ(listed, "20140307_081500.avi 13 complete\n");
     EXPECT_EQ(zvtest::ReadFile(m_root.host("/.sim/link/received/20140307_081500.avi")), "sub-recording");
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A start-up program that records its pid and leaves a child of its own.
+std::string WriteSleeper(const zvtest::TempBoardRoot& root)
+{
+    std::string program = root.host("/usr/bin/sleeper");
+    zvtest::WriteFile(program, "#!/bin/sh\nsleep 60 &\necho $! > ./grandchild.pid\necho $$ > ./startup.pid\nexec sleep 60\n");
+    chmod(program.c_str(), 0755);
+    return "/usr/bin/sleeper";
+}
+
+pid_t ReadPid(const std::string& path)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::string text = zvtest::ReadFile(path);
+        if (!text.empty() && text.back() == '\n')
+            return static_cast<pid_t>(std::stol(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+// True once `pid` is gone (or a zombie) within about 5 s.
+bool Ends(pid_t pid)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::string stat = zvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        if (stat.empty() || stat.find(") Z") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(Boardsim, ASecondSimulatorOnARunningBoardChangesNothing)
+{
+    pid_t first = StartBoardsim({"boardsim", "--root", m_root.path(), WriteSleeper(m_root)});
+    ASSERT_NE(Ask(m_root.path(), "acc off"), "(no answer)");
+    pid_t program = ReadPid(m_root.host("/startup.pid"));
+    std::string before = Ask(m_root.path(), "state");
+    std::string mtab = zvtest::ReadFile(m_root.host("/etc/mtab"));
+    EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.path(), WriteSleeper(m_root)}, 20), 1);
+    std::string after = Ask(m_root.path(), "state");
+    auto withoutClock = [](std::string state) {
+        size_t at = state.find("clock ");
+        state.erase(at, state.find('\n', at) - at);
+        at = state.find("watchdog ");
+        return at == std::string::npos ? state : state.erase(at, state.find('\n', at) - at);
+    };
+    EXPECT_EQ(withoutClock(after), withoutClock(before));
+    EXPECT_NE(after.find("power on\n"), std::string::npos);
+    EXPECT_NE(after.find("card.mounted 1\n"), std::string::npos);
+    EXPECT_NE(after.find("gpio.201 0\n"), std::string::npos);
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/etc/mtab")), mtab);
+    EXPECT_EQ(ReadPid(m_root.host("/startup.pid")), program) << "no second start-up program";
+    EXPECT_EQ(kill(program, 0), 0);
+    kill(first, SIGHUP);  // a closed terminal stops it cleanly
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Ends(program));
+}
+
+TEST_F(Boardsim, RefusesSystemFoldersAsRootsBeforeTouchingThem)
+{
+    std::string link = m_root.host("/etc-link");
+    symlink("/etc", link.c_str());
+    std::string home = m_root.host("/home-link");
+    symlink(getenv("HOME") ? getenv("HOME") : "/root", home.c_str());
+    for (const std::string& root : {std::string("/"), std::string("//"), std::string("/usr/share"), link, link + "/..",
+             home, std::string("/proc/self"), std::string("/tmp")}) {
+        EXPECT_EQ(RunBoardsim({"boardsim", "--root", root, "/usr/bin/none"}, 20), 1) << root;
+    }
+    EXPECT_FALSE(std::filesystem::exists("/etc/.sim"));
+    EXPECT_FALSE(std::filesystem::exists("/.sim"));
+    EXPECT_FALSE(std::filesystem::exists("/usr/share/.sim"));
+    // A file is no root either.
+    zvtest::WriteFile(m_root.host("/plain"), "x");
+    EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.host("/plain"), "/usr/bin/none"}, 20), 1);
+}
+
+TEST_F(Boardsim, ProgramsEndWithTheirSimulatorAndTheNextStartCleansUp)
+{
+    pid_t simulator = StartBoardsim({"boardsim", "--root", m_root.path(), WriteSleeper(m_root)});
+    ASSERT_NE(Ask(m_root.path(), "state"), "(no answer)");
+    pid_t program = ReadPid(m_root.host("/startup.pid"));
+    pid_t grandchild = ReadPid(m_root.host("/grandchild.pid"));
+    ASSERT_GT(program, 0);
+    ASSERT_GT(grandchild, 0);
+    kill(simulator, SIGKILL);
+    waitpid(simulator, nullptr, 0);
+    EXPECT_TRUE(Ends(program)) << "the start-up program dies with its simulator";
+    EXPECT_EQ(kill(grandchild, 0), 0) << "its own child is left to the next start";
+
+    std::remove(m_root.host("/startup.pid").c_str());
+    std::string scenario = m_root.host("/scenario.txt");
+    zvtest::WriteFile(scenario, "at 0.2: expect power on\n");
+    EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.path(), "--scenario", scenario, "--exit", "/usr/bin/none"}, 30), 0);
+    EXPECT_TRUE(Ends(grandchild));
+    std::string log = zvtest::ReadFile(m_root.host("/.sim/board.log"));
+    EXPECT_NE(log.find("ended abnormally; ended 1 of its programs"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(m_root.host("/.sim/ctl.sock")));
+}
+
+}  // namespace
+
+namespace {
+
+// boardctl run from `folder`; its exit status.
+int BoardctlIn(const std::string& folder, std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, BOARDCTL_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Boardsim, ScreenshotsGoWhereTheCallerMeantAndNeverWaitOnAFifo)
+{
+    pid_t simulator = StartBoardsim({"boardsim", "--headless", "--root", m_root.path(), "/usr/bin/none"});
+    ASSERT_NE(Ask(m_root.path(), "state"), "(no answer)");
+    std::string caller = m_root.host("/caller");
+    std::filesystem::create_directories(caller);
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "screenshot", "lcd", "shot.png"}), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(caller + "/shot.png"));
+
+    // A FIFO with a reader that never reads: the screenshot is refused and
+    // the simulator goes on answering.
+    std::string fifo = caller + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "--timeout", "10", "screenshot", "lcd", fifo}), 1);
+    EXPECT_NE(Ask(m_root.path(), "state").find("power on\n"), std::string::npos);
+    close(reader);
     kill(simulator, SIGTERM);
     waitpid(simulator, nullptr, 0);
 }

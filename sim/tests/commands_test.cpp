@@ -40,10 +40,13 @@ TEST_F(Commands, ChangeTheWorld)
     EXPECT_EQ(SimMcuRegister(1), 37);
     EXPECT_TRUE(Run("drive").ok);
     EXPECT_TRUE(SimMotionDriving());
-    EXPECT_TRUE(Run("card capacity 100M").ok);
-    EXPECT_EQ(SimCardState().capacity, 100ull << 20);
+    EXPECT_TRUE(Run("temp -12").ok);
+    EXPECT_EQ(static_cast<signed char>(SimMcuRegister(2)), -12) << "the MCU's signed byte";
+    EXPECT_TRUE(Run("card capacity 1.5G").ok);
+    EXPECT_EQ(SimCardState().capacity, 3ull << 29);
     EXPECT_TRUE(Run("card fill 1.5G").ok);
     EXPECT_EQ(SimCardState().fill, 3ull << 29);
+    EXPECT_FALSE(Run("card fill 1537M").ok) << "more than the card holds";
     EXPECT_TRUE(Run("card remove").ok);
     EXPECT_FALSE(SimCardState().present);
     EXPECT_TRUE(Run("expect card.present 0").ok);
@@ -61,7 +64,12 @@ TEST_F(Commands, UnknownCommandsAndBadValuesAreRefusedAndChangeNothing)
              "drag 1 2 3", "shock", "shock 3 w", "shock 99", "shock nan", "drive now", "temp 200", "temp hot",
              "battery 30", "dcvolt -1", "card", "card eject", "card capacity 1M", "card capacity 8X",
              "card fill", "card fill lots", "cam unplug side", "cam plug front", "gps", "power on",
-             "state all"}) {
+             "state all", "help me",
+             // Number words are plain decimals in their ranges, nothing else.
+             "battery 0x1p1", "battery 1e1", "battery .5", "battery 5.", "battery inf", "temp +60", "temp 6e1",
+             "temp -41", "temp 0x10", "temp --5", "shock 1e-400", "shock +2", "shock 2.5.1", "dcvolt 12,5",
+             "card capacity 0x10G", "card capacity 3T", "card capacity 1048576G", "card capacity 1e3G",
+             "card capacity -8G", "card fill 1e9", "key 0x3 1", "tap 1e1 5"}) {
         SimCommandResult result = Run(line);
         EXPECT_FALSE(result.ok) << line;
         EXPECT_FALSE(result.text.empty()) << line;
@@ -78,7 +86,7 @@ TEST_F(Commands, ReachARunningSimulatorOverItsSocket)
     EXPECT_EQ(SimControlSend(SimControlSocketPath(), "acc off", &reply), 1);
     EXPECT_EQ(SimGpioLevel(201), 0);
     EXPECT_EQ(SimControlSend(SimControlSocketPath(), "acc sideways", &reply), 0);
-    EXPECT_EQ(reply, "usage: acc on|off");
+    EXPECT_EQ(reply, "usage: acc on|off\n") << "replies end with a newline";
     // A second simulator on the same board refuses to start.
     SimControlServer second(m_registry);
     EXPECT_FALSE(second.start());

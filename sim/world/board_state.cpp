@@ -28,7 +28,7 @@ std::map<std::string, std::string> SimBoardState(BoardPower* power)
     }
     for (int led = 0; led < 4; ++led)
         state["led." + std::to_string(led)] = SimGpioLevel(kLeds[led]) == 0 ? "on" : "off";
-    state["backlight"] = SimGpioDirection(108) == 1 && SimGpioLevel(108) == 0 ? "off" : "on";
+    state["backlight"] = !SimPowerOn() || (SimGpioDirection(108) == 1 && SimGpioLevel(108) == 0) ? "off" : "on";
     for (int reg = 0; reg < 9; ++reg)
         state["mcu." + std::to_string(reg)] = std::to_string(SimMcuRegister(reg));
     long long deadline = SimMcuWatchdogDeadlineMs();
@@ -36,12 +36,16 @@ std::map<std::string, std::string> SimBoardState(BoardPower* power)
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long nowMs = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
     state["watchdog"] = deadline ? std::to_string((deadline - nowMs) / 1000) + "s" : "off";
-    state["lcd"] = SimLcdPanelOn() ? "on" : "off";
-    state["lcd.display"] = SimLcdDisplayOn() ? "on" : "off";
+    // Without power the panel shows nothing, whatever its controller last held.
+    bool powered = SimPowerOn();
+    state["lcd"] = powered && SimLcdPanelOn() ? "on" : "off";
+    state["lcd.display"] = powered && SimLcdDisplayOn() ? "on" : "off";
     state["lcd.sleep"] = SimLcdSleeping() ? "1" : "0";
     SimCardInfo card = SimCardState();
     state["card.present"] = card.present ? "1" : "0";
-    state["card.mounted"] = card.mounted ? "1" : "0";
+    // A card pulled while mounted stays in the mount table until unmounted,
+    // but nothing is mounted from it any more.
+    state["card.mounted"] = card.mounted && card.present ? "1" : "0";
     state["card.capacity"] = std::to_string(card.capacity);
     state["card.fill"] = std::to_string(card.fill);
     state["card.used"] = std::to_string(SimCardUsedBytes());

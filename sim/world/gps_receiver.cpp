@@ -141,6 +141,8 @@ void RegisterGpsReceiver(SimRegistry& registry)
         static const char* const modes[] = {"fix", "2d", "nofix", "silent"};
         for (int mode = 0; args.size() == 1 && mode < 4; ++mode) {
             if (args[0] == modes[mode]) {
+                if (SimCheckOnly())
+                    return SimOk();
                 SimGpsSetMode(static_cast<SimGpsMode>(mode));
                 SimLog("world: GPS %s", modes[mode]);
                 return SimOk();
@@ -148,4 +150,5 @@ void RegisterGpsReceiver(SimRegistry& registry)
         }
         return SimError("usage: gps fix|2d|nofix|silent");
     });
+    registry.markCheckable("gps");
 }

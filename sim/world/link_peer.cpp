@@ -281,5 +281,6 @@ std::string SimLinkFolder()
 void RegisterLinkPeer(SimRegistry& registry, const LinkPeerOptions& options)
 {
     registry.addCommand("link", "link                  files the board sent to its host: NAME SIZE complete|partial", ListReceived);
+    registry.markCheckable("link");  // it only reads
     registry.addService(std::make_unique<LinkPeer>(options));
 }

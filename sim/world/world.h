@@ -23,4 +23,8 @@ std::map<std::string, std::string> SimBoardState(BoardPower* power);
 std::string SimBoardStateText(BoardPower* power);
 
 // "8G", "100M", "512K", "4096" -> bytes; false for anything else.
+// Sizes of the world: at most 2 TiB (the largest SD card); a card holds
+// at least 32 MiB.
+constexpr unsigned long long kSimMaxSize = 2ull << 40;
+constexpr unsigned long long kSimMinCardSize = 32ull << 20;
 bool SimParseSize(const std::string& text, unsigned long long* bytes);

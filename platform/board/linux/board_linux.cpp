@@ -66,6 +66,7 @@ int board_format(const char* device)
 }
 
 void board_sync() { ::sync(); }
+int board_fsync(int fd) { return ::fsync(fd); }
 
 int board_run(const char* const argv[], bool wait)
 {

@@ -8,3 +8,8 @@ std::string BoardRootFromBackend()
     const char* root = std::getenv("ZV_BOARD_ROOT");
     return root ? root : "";
 }
+
+std::string BoardHostPathFromBackend(const std::string& root, const std::string& boardPath)
+{
+    return root + boardPath;
+}

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::uint32_t kMagic = 0x5a564253;  // "ZVBS"
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 
 void SetPowerOnDefaults(SimStateBlock& b)
 {
@@ -82,6 +82,7 @@ void InitBlock(SimStateBlock& b)
     b.cardMounted = 0;
     b.cardCapacity = 8ull << 30;
     b.cardFill = 0;
+    b.syncAllMs = 0;
     b.uvcPresent = 0;
     b.uvcVersion = 0x010203;
     b.uvcDownloads = 0;

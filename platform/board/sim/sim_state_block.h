@@ -59,6 +59,14 @@ struct SimStateBlock {
     char mountSource[32];    // under lock
     char mountOptions[128];  // under lock
 
+    // What reached the card through fsync (by file) and sync (all files),
+    // for the power-cut model (sim_writeback.h); the table under lock.
+    struct Synced {
+        std::uint64_t device, inode, size;
+        std::int64_t ms;
+    } synced[32];
+    std::atomic<std::int64_t> syncAllMs;
+
     std::atomic<std::int32_t> uvcPresent;
     char uvcDevices[2][32];  // stream, preview; under lock
     std::atomic<std::uint32_t> uvcVersion;

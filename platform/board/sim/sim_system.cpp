@@ -6,10 +6,12 @@
 #include "sim_card.h"
 #include "sim_state.h"
 #include "sim_state_block.h"
+#include "sim_writeback.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +43,39 @@ int board_format(const char* device)
 
 void board_sync()
 {
-    ::sync();
+    ::syscall(SYS_sync);
+    SimRecordSyncAll();
+}
+
+int board_fsync(int fd)
+{
+    // The system call itself: fsync() below is this backend's own.
+    if (::syscall(SYS_fsync, fd) != 0)
+        return -1;
+    SimRecordSynced(fd);
+    return 0;
+}
+
+// Programs of the simulated board (and the libraries they use) flush with
+// fsync()/fdatasync()/sync(): these take the place of the C library's, so
+// the card model learns what was flushed, then make the system call.
+extern "C" int fsync(int fd)
+{
+    return board_fsync(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    if (::syscall(SYS_fdatasync, fd) != 0)
+        return -1;
+    SimRecordSynced(fd);
+    return 0;
+}
+
+extern "C" void sync()
+{
+    ::syscall(SYS_sync);
+    SimRecordSyncAll();
 }
 
 int board_reboot()

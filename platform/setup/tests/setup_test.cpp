@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -148,4 +152,76 @@ TEST_F(Setup, IsMountReadsTheBoardsMountTable)
         EXPECT_EQ(IsMount(c.path) != 0, c.mounted != 0) << (c.path ? c.path : "(null)");
     std::filesystem::remove(m_root.host("/etc/mtab"));
     EXPECT_EQ(IsMount("/mnt/mmc"), 0);
+}
+
+// What can lie in the store's place on a board whose user-data storage was
+// damaged or tampered with. Loading must neither hang nor take it as
+// settings; saving must still store the settings.
+TEST_F(Setup, HostileThingsInTheStoresPlace)
+{
+    ASSERT_EQ(SetupInit(), 0);
+    g_pBbSetupInst->speakerVolume = 1;
+    ASSERT_EQ(SetupSave(), 0);
+    const std::string good = zvtest::ReadFile(StoreFile());
+    std::string unterminated = good;
+    // The version text filled to its last byte, with a checksum to match.
+    BbSetupRecord record;
+    std::memcpy(&record, good.data() + 16, sizeof record);
+    std::memset(record.versionText, 'V', sizeof record.versionText);
+    std::memcpy(&unterminated[16], &record, sizeof record);
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(&record), sizeof record));
+    for (int i = 0; i < 4; ++i)
+        unterminated[12 + i] = static_cast<char>(crc >> (8 * i));
+
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"an empty folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"a folder with files", [](const std::string& p) { zvtest::WriteFile(p + "/keep", "x"); }},
+        {"a link to a character device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to nowhere", [](const std::string& p) { fs::create_symlink("/nonexistent/setup", p); }},
+        {"a version text without its end", [&](const std::string& p) { zvtest::WriteFile(p, unterminated); }},
+        {"a FIFO under the new name", [&](const std::string& p) {
+             zvtest::WriteFile(p, good);
+             ASSERT_EQ(mkfifo((p + ".new").c_str(), 0644), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(StoreFile());
+        fs::remove_all(StoreFile() + ".new");
+        fs::remove_all(StoreFile() + ".broken");
+        c.make(StoreFile());
+        // In a child with an alarm: a blocking open would hang the test.
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            SetupExit();
+            SetupRemoveShared();
+            if (SetupInit() != 0)
+                _exit(1);
+            bool stored = SetupLoad() == 0;
+            if (!stored && g_pBbSetupInst->speakerVolume != 3)
+                _exit(2);  // not the defaults
+            if (stored && (g_pBbSetupInst->speakerVolume != 1 || !std::memchr(g_pBbSetupInst->versionText, 0, 20)))
+                _exit(3);
+            g_pBbSetupInst->speakerVolume = 4;
+            if (SetupSave() != 0)
+                _exit(4);
+            g_pBbSetupInst->speakerVolume = 0;
+            _exit(SetupLoad() == 0 && g_pBbSetupInst->speakerVolume == 4 ? 0 : 5);
+        }
+        EXPECT_EQ(ChildExitCode(child), 0);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(StoreFile()))) << "the save replaced it with a file";
+    }
+    // The folder that stood in the way is kept aside, not deleted.
+    EXPECT_FALSE(fs::exists(StoreFile() + ".broken"));
+    fs::remove_all(StoreFile());
+    zvtest::WriteFile(StoreFile() + "/keep", "x");
+    ASSERT_EQ(SetupSave(), 0);
+    EXPECT_EQ(zvtest::ReadFile(StoreFile() + ".broken/keep"), "x");
 }
