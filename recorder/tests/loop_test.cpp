@@ -1,6 +1,7 @@
 // Every row of the main loop's table, checked against the calls it makes to
 // the stand-in services, and the loop's own run-time and time-out handling.
 #include "app_blackbox.h"
+#include "device_observer.h"
 #include "dvr_main.h"
 #include "dvr_time.h"
 #include "hvbbsetup.h"
@@ -63,6 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SetupInit(), 0);
+        zvtest::ObserveDevices();
         DvrCoreReset();
         DvrCfgSetDefaults();
         hDvr = DvrCreate(nullptr);

@@ -187,7 +187,7 @@ TEST_F(ProcessTest, UiSettingWithoutCardWarnsAndShutsDown)
     for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrCreate", "DvrDisplayInit", "DvrStart",
              "gpio_set_value 156", "reboot"})
         EXPECT_FALSE(Has(out, absent)) << absent;
-    EXPECT_TRUE(Has(out, "stand-in LogExit"));
+    EXPECT_TRUE(Has(out, "device LogExit"));
     EXPECT_EQ(UiReports(), std::vector<std::int32_t>{ZVBB_UI_DVR_EXIT});
 }
 
@@ -205,7 +205,7 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
         "proc DvrStart check time", "BboxAppModeControl 2 ", "DVRModeLED 0", "DVRIPCStart",
         "LogPut Recording Start", "DVRIPCToUISend 0x1101", "proc BboxAppAgingCommanderStart check time",
         "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop 2147483647", "proc DvrStop check time",
-        "proc DvrDestroy check time", "proc Sync check time", "stand-in LogExit", "DVRPCMPlayer_Close"};
+        "proc DvrDestroy check time", "proc Sync check time", "device LogExit", "DVRPCMPlayer_Close"};
     std::size_t at = 0;
     for (const char* text : inOrder) {
         std::size_t found = out.find(text, at);
@@ -214,7 +214,7 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     }
     EXPECT_FALSE(Has(out, "DvrDisplayInit")) << "bbui owns the screen in the UI setting";
     EXPECT_FALSE(Has(out, "reboot"));
-    EXPECT_EQ(UiReports(), std::vector<std::int32_t>{ZVBB_UI_DVR_EXIT});
+    EXPECT_EQ(UiReports(), (std::vector<std::int32_t>{ZVBB_UI_REC_START, ZVBB_UI_DVR_EXIT}));
 }
 
 TEST_F(ProcessTest, TerminateSignalEndsTheLoopInOrderAndASecondOneIsIgnored)

@@ -1,6 +1,7 @@
 // The start-up's fatal and return rules: each case runs the daemon's core in
 // a child process with one stand-in made to fail, and reads what it printed.
 #include "board.h"
+#include "device_observer.h"
 #include "dvr_main.h"
 #include "hvbbsetup.h"
 #include "sim_state.h"
@@ -36,6 +37,7 @@ std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c)
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
+        zvtest::ObserveDevices();
         if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), STDERR_FILENO) < 0)
             _exit(99);
         std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep prints and traces in order
@@ -153,6 +155,7 @@ TEST(Shutdown, PowerDownCodeHaltsThroughTheMcu)
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
+        zvtest::ObserveDevices();
         if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), STDERR_FILENO) < 0)
             _exit(99);
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
