@@ -4,6 +4,7 @@
 #include "board.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +60,10 @@ void HvLog::Flush()
 {
     if (!m_started)
         return;
+    // A card pulled or swapped since the last line: the open file is no
+    // longer the log on the card in the slot.
+    if (m_fd >= 0 && !StillOnCard())
+        Close();
     while (!m_pending.empty()) {
         if (m_fd < 0 && !Open())
             return;
@@ -92,6 +97,14 @@ bool HvLog::Open()
         }
     }
     return true;
+}
+
+bool HvLog::StillOnCard() const
+{
+    struct stat open {};
+    struct stat named {};
+    return fstat(m_fd, &open) == 0 && board_stat(kPath, &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
 }
 
 void HvLog::Close()

@@ -40,6 +40,7 @@ private:
     void Flush();
     bool Open();
     void Close();
+    bool StillOnCard() const;
     bool WriteLine(const std::string& line);
     std::string Stamp() const;
 
