@@ -36,6 +36,14 @@ enum {
     kKeyVideoMode = 227,
 };
 
+// What a press does. The main loop ends the daemon on the raw button ids
+// (28 to 35), so a press would stop the recording and restart the camera;
+// the task posts the action instead: a short press of button 1 starts a
+// manual recording, a long one stops it. The other buttons have no action
+// in the recorder and are only reported.
+const int kShortAction[4] = {DVR_USER_REC_START, 0, 0, 0};
+const int kLongAction[4] = {DVR_USER_REC_STOP, 0, 0, 0};
+
 int g_fd = -1;
 pthread_t g_task;
 bool g_taskRunning = false;
@@ -92,6 +100,16 @@ void* ButtonTask(void*)
 
 }  // namespace
 
+void DvrButtonTracker::Pressed(int button, bool longPress)
+{
+    int action = longPress ? kLongAction[button] : kShortAction[button];
+    if (!action) {
+        std::printf("DVRButtonTask button %d %s press: no action\n", button + 1, longPress ? "long" : "short");
+        return;
+    }
+    Post(action);
+}
+
 void DvrButtonTracker::Post(int id)
 {
     DvrMsg message {id, nullptr, 0};
@@ -115,7 +133,7 @@ void DvrButtonTracker::OnEvent(const DvrInputEvent& e)
         } else if (e.value == 0 && m_held[b]) {
             m_held[b] = false;
             if (!m_longReported[b])
-                Post(DVR_BUTTON_1_DOWN + b);
+                Pressed(b, false);
         }
         return;
     }
@@ -162,7 +180,7 @@ void DvrButtonTracker::OnPass(long long nowMs)
         long long limit = b == 0 ? DVR_BUTTON_LONG_MS_1 : DVR_BUTTON_LONG_MS;
         if (nowMs - m_pressedAt[b] >= limit) {
             m_longReported[b] = true;
-            Post(DVR_BUTTON_1_LONG_DOWN + b);
+            Pressed(b, true);
             return;
         }
     }

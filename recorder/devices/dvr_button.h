@@ -1,6 +1,7 @@
 // The keys and camera notices of "/dev/input/event0" in the stand-alone
-// setting: buttons 1 to 4 (short and long presses), camera unplugged,
-// external camera motion, the video mode switch.
+// setting: buttons 1 to 4 (short and long presses; button 1 starts and
+// stops a manual recording), camera unplugged, external camera motion, the
+// video mode switch.
 //
 // Thread contract: DVRInitButton/DVRDeInitButton belong to the main
 // thread; the button task owns its tracker and only posts to the queue.
@@ -40,6 +41,7 @@ public:
     void OnPass(long long nowMs);
 
 private:
+    void Pressed(int button, bool longPress);
     void Post(int id);
     DVR_MSG_HANDLE m_queue;
     long long m_pressedAt[4] = {0, 0, 0, 0};

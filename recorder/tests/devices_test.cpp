@@ -196,31 +196,43 @@ TEST_F(DevicesTest, ButtonsShortAndLongPresses)
     key(t0, 3, 1);
     for (long long t = t0; t <= t0 + 2500; t += 500)
         tracker.OnPass(t);
+    testing::internal::CaptureStdout();
     key(t0 + 2500, 3, 0);
-    EXPECT_EQ(Drain(), (Posts{{DVR_BUTTON_1_DOWN, {}}}));
-    // Button 2 after 2.5 s: only the long press, once.
+    // A short press of button 1 starts a manual recording.
+    EXPECT_EQ(Drain(), (Posts{{DVR_USER_REC_START, {}}}));
+    // Button 2 after 2.5 s: only its long press is reported, once.
     key(t0 + 10000, 4, 1);
     for (long long t = t0 + 10000; t <= t0 + 12500; t += 100)
         tracker.OnPass(t);
     key(t0 + 12500, 4, 0);
-    EXPECT_EQ(Drain(), (Posts{{DVR_BUTTON_2_LONG_DOWN, {}}}));
-    // Button 1 held 4 s; buttons 3 and 4 held together report one per pass.
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "DVRButtonTask button 2 long press: no action\n");
+    EXPECT_TRUE(Drain().empty()) << "no raw button id reaches the loop, which would end the daemon";
+    // Held together, one long press per pass in the order 1 to 4: button
+    // 1 needs 4 s, buttons 3 and 4 only 2 s.
     key(t0 + 20000, 3, 1);
     key(t0 + 20000, 5, 1);
     key(t0 + 20000, 6, 1);
+    testing::internal::CaptureStdout();
     tracker.OnPass(t0 + 21999);
-    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
     tracker.OnPass(t0 + 22000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DVRButtonTask button 3 long press: no action\n");
+    testing::internal::CaptureStdout();
     tracker.OnPass(t0 + 22001);
     tracker.OnPass(t0 + 23999);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DVRButtonTask button 4 long press: no action\n");
+    EXPECT_TRUE(Drain().empty());
     tracker.OnPass(t0 + 24000);
+    testing::internal::CaptureStdout();
     key(t0 + 24100, 3, 0);
     key(t0 + 24100, 5, 0);
     key(t0 + 24100, 6, 0);
-    EXPECT_EQ(Drain(), (Posts{{DVR_BUTTON_3_LONG_DOWN, {}}, {DVR_BUTTON_4_LONG_DOWN, {}}, {DVR_BUTTON_1_LONG_DOWN, {}}}));
     // A release without a press posts nothing.
     key(t0 + 30000, 4, 0);
-    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Drain(), (Posts{{DVR_USER_REC_STOP, {}}}));
 }
 
 TEST_F(DevicesTest, CameraNoticesAndTheVideoModeSwitch)
@@ -259,12 +271,12 @@ TEST_F(DevicesTest, ButtonTaskReadsTheInputDevice)
     StandAlone();
     testing::internal::CaptureStdout();
     ASSERT_EQ(DVRInitButton(hMsg), 1);
-    SimInjectKey(5, 1);
-    SimInjectKey(5, 0);
+    SimInjectKey(3, 1);
+    SimInjectKey(3, 0);
     unsigned char buffer[DVR_MSG_SIZE];
     DvrMsg m {0, buffer, DVR_MSG_SIZE};
     EXPECT_EQ(DVRMessageReceive(hMsg, &m, 3000), 1);
-    EXPECT_EQ(m.id, DVR_BUTTON_3_DOWN);
+    EXPECT_EQ(m.id, DVR_USER_REC_START);
     DVRDeInitButton();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("DVR InitButton\n"), std::string::npos);

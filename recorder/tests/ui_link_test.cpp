@@ -3,6 +3,7 @@
 // microphone, exit, and the reports they cause); in the stand-alone
 // setting by the SD monitor's card notices and the board's inputs.
 #include "board.h"
+#include "dvr_message.h"
 #include "hvbbsetup.h"
 #include "sim_state.h"
 #include "temp_board.h"
@@ -137,4 +138,33 @@ TEST_F(UiLinkTest, CardRemovedNoticeEndsTheStandAloneRecorder)
         at = found;
     }
     EXPECT_FALSE(SimCardState().mounted);
+}
+
+// Stand-alone: LED 0 shows recording, blinks while an event records; button
+// 1 starts a manual recording; a long press of button 2 does nothing.
+TEST_F(UiLinkTest, StandAloneLedsAndButtons)
+{
+    UiStandIn tool;  // a test tool on the command channel (aging commands)
+    zvtest::ZvdvrChild zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
+    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20000ms)) << zvdvr.output();
+    EXPECT_EQ(SimGpioLevel(19), 0) << "LED 0 lit while recording";
+
+    SimInjectKey(3, 1);
+    SimInjectKey(3, 0);
+    ASSERT_TRUE(zvdvr.waitForOutput("Really DVR_USER_REC_START msg", 5000ms)) << zvdvr.output();
+
+    const std::int32_t event = DVR_EVENT;
+    ASSERT_TRUE(tool.SendId(ZVBB_DVR_AGING_CMD, &event, 4));
+    ASSERT_TRUE(zvdvr.waitForOutput("event msg received", 5000ms)) << zvdvr.output();
+    int changes = 0;
+    int last = SimGpioLevel(19);
+    for (int i = 0; i < 150; ++i) {
+        std::this_thread::sleep_for(10ms);
+        int now = SimGpioLevel(19);
+        changes += now != last;
+        last = now;
+    }
+    EXPECT_GE(changes, 2) << "LED 0 blinks 500 ms / 500 ms during the event";
+    EXPECT_NE(zvdvr.output().find("device DVRModeLED 1"), std::string::npos);
+    EXPECT_EQ(zvdvr.output().find("unknown msg received"), std::string::npos) << zvdvr.output();
 }
