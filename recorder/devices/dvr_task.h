@@ -4,7 +4,8 @@
 
 #include <pthread.h>
 
-// Starts `body(arg)` as a joinable thread with at least `stackBytes` of
-// stack (the board's sizes are small; sanitizer builds on a PC need more,
-// so the stack is never below 256 KiB there). 0 on success, else the error.
+// Starts `body(arg)` as a joinable thread with a stack of `stackBytes`, but
+// never below 256 KiB: the small sizes the tasks were laid out for leave
+// no room for formatted printing in sanitizer builds. 0 on success, else
+// the error.
 int DvrTaskStart(pthread_t* task, void* (*body)(void*), void* arg, int stackBytes);

@@ -35,7 +35,8 @@ ZVBBIpcMsg Record(std::int32_t id, const std::vector<unsigned char>& data, int l
     std::memset(&m, 0, sizeof m);
     m.id = id;
     m.length = length != kDataSize ? length : static_cast<int>(data.size());
-    std::memcpy(m.data, data.data(), data.size() < sizeof m.data ? data.size() : sizeof m.data);
+    if (!data.empty())
+        std::memcpy(m.data, data.data(), data.size() < sizeof m.data ? data.size() : sizeof m.data);
     return m;
 }
 
