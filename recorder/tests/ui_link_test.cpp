@@ -60,7 +60,7 @@ TEST_F(UiLinkTest, StandInDrivesTheRecorderAndReceivesItsReports)
 {
     UiStandIn ui;
     ASSERT_TRUE(ui.ok());
-    zvtest::ZvdvrChild zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_qth8200m.cfg"});
+    zvtest::ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_qth8200m.cfg"});
     ASSERT_TRUE(ui.WaitFor(ZVBB_UI_REC_START, 20000)) << zvdvr.output();
 
     ASSERT_TRUE(ui.Send(UiStandIn::Stop));
@@ -93,10 +93,10 @@ TEST_F(UiLinkTest, StandInDrivesTheRecorderAndReceivesItsReports)
 
     // A record the recorder refuses changes nothing and the link goes on.
     ASSERT_TRUE(ui.SendId(ZVBB_DVR_STOP, "x", 1));
-    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask refused message(F1002): data length 1\n", 5000ms));
+    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask refused message(F1002): data length 1\n", 5s));
     ASSERT_TRUE(ui.Send(UiStandIn::Exit));
     ASSERT_TRUE(ui.WaitFor(ZVBB_UI_DVR_EXIT, 15000)) << zvdvr.output();
-    int status = zvdvr.wait(15000ms);
+    int status = zvdvr.wait(15s);
     EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << zvdvr.output();
 
     // Every report bbui was sent is one it knows, and the stop came once.
@@ -116,8 +116,8 @@ TEST_F(UiLinkTest, StandInDrivesTheRecorderAndReceivesItsReports)
 // the board (power is present).
 TEST_F(UiLinkTest, CardRemovedNoticeEndsTheStandAloneRecorder)
 {
-    zvtest::ZvdvrChild zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
-    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20000ms)) << zvdvr.output();
+    zvtest::ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
+    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20s)) << zvdvr.output();
     pid_t monitor = fork();
     if (monitor == 0) {
         execl(DEV_CONTROL_BINARY, "dev_control", "-key", "a000", static_cast<char*>(nullptr));
@@ -125,7 +125,7 @@ TEST_F(UiLinkTest, CardRemovedNoticeEndsTheStandAloneRecorder)
     }
     std::this_thread::sleep_for(500ms);
     SimCardRemove();
-    int status = zvdvr.wait(30000ms);
+    int status = zvdvr.wait(30s);
     kill(monitor, SIGQUIT);
     waitpid(monitor, nullptr, 0);
     std::string out = zvdvr.output();
@@ -145,17 +145,17 @@ TEST_F(UiLinkTest, CardRemovedNoticeEndsTheStandAloneRecorder)
 TEST_F(UiLinkTest, StandAloneLedsAndButtons)
 {
     UiStandIn tool;  // a test tool on the command channel (aging commands)
-    zvtest::ZvdvrChild zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
-    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20000ms)) << zvdvr.output();
+    zvtest::ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
+    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20s)) << zvdvr.output();
     EXPECT_EQ(SimGpioLevel(19), 0) << "LED 0 lit while recording";
 
     SimInjectKey(3, 1);
     SimInjectKey(3, 0);
-    ASSERT_TRUE(zvdvr.waitForOutput("Really DVR_USER_REC_START msg", 5000ms)) << zvdvr.output();
+    ASSERT_TRUE(zvdvr.waitForOutput("Really DVR_USER_REC_START msg", 5s)) << zvdvr.output();
 
     const std::int32_t event = DVR_EVENT;
     ASSERT_TRUE(tool.SendId(ZVBB_DVR_AGING_CMD, &event, 4));
-    ASSERT_TRUE(zvdvr.waitForOutput("event msg received", 5000ms)) << zvdvr.output();
+    ASSERT_TRUE(zvdvr.waitForOutput("event msg received", 5s)) << zvdvr.output();
     int changes = 0;
     int last = SimGpioLevel(19);
     for (int i = 0; i < 150; ++i) {

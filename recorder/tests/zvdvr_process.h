@@ -1,31 +1,32 @@
-// The zvdvr program run as a child in a temporary board root, with its
-// console in a file under the root.
+// The zvdvr program run as a child process in a temporary board root, its
+// standard output and error kept in a file of the root.
 #pragma once
 
 #include "temp_board.h"
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace zvtest {
 
-class ZvdvrChild {
+using namespace std::chrono_literals;
+
+class ZvdvrProcess {
 public:
-    ZvdvrChild(const TempBoardRoot& root, std::vector<std::string> args) : m_log(root.host("/zvdvr.log"))
+    ZvdvrProcess(const zvtest::TempBoardRoot& root, std::vector<std::string> args) : m_log(root.host("/zvdvr.log"))
     {
         m_pid = fork();
         if (m_pid == 0) {
             FILE* out = std::freopen(m_log.c_str(), "w", stdout);
             if (!out || dup2(fileno(stdout), STDERR_FILENO) < 0)
                 _exit(99);
-            std::vector<char*> argv {const_cast<char*>("zvdvr")};
+            std::vector<char*> argv{const_cast<char*>("zvdvr")};
             for (std::string& a : args)
                 argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -33,15 +34,15 @@ public:
             _exit(98);
         }
     }
-    ~ZvdvrChild()
+    ~ZvdvrProcess()
     {
         if (m_pid > 0 && !m_done) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
     }
-    // The wait status, or -1 after the time limit.
-    int wait(std::chrono::milliseconds limit)
+    // Waits for the end; the wait status, or -1 after the time limit.
+    int wait(std::chrono::seconds limit = 30s)
     {
         auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
@@ -50,21 +51,22 @@ public:
                 m_done = true;
                 return status;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(20ms);
         }
         return -1;
     }
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit)
+    bool waitForOutput(const std::string& text, std::chrono::seconds limit = 30s)
     {
         auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             if (output().find(text) != std::string::npos)
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(20ms);
         }
         return false;
     }
-    std::string output() const { return ReadFile(m_log); }
+    std::string output() const { return zvtest::ReadFile(m_log); }
+    pid_t pid() const { return m_pid; }
 
 private:
     std::string m_log;
