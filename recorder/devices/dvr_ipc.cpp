@@ -83,6 +83,9 @@ int DVRIPCStart(DVR_MSG_HANDLE queue)
 static int IpcStart(DVR_MSG_HANDLE queue)
 {
     DvrIpcSetQueue(queue);
+    // The watch lock is never taken under g_lock (the watches send reports).
+    if (!g_taskRunning)
+        DvrIpcResetWatch();
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_cmd) {
         g_cmd = Open(ZVBB_KEY_DVR, "DVRIPCStart ZVBBIpcCreate failed\n");
@@ -90,7 +93,6 @@ static int IpcStart(DVR_MSG_HANDLE queue)
             return 0;
     }
     if (!g_taskRunning) {
-        DvrIpcResetWatch();
         g_run = true;
         if (DvrTaskStart(&g_task, IpcTask, nullptr, 16 * 1024) != 0) {
             g_run = false;

@@ -24,6 +24,22 @@
 #include <cstring>
 #include <mutex>
 
+// The thread checker's annotations, present only in its builds.
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line) __attribute__((weak));
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line) __attribute__((weak));
+
+IpcSharedReads::IpcSharedReads()
+{
+    if (AnnotateIgnoreReadsBegin)
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+}
+
+IpcSharedReads::~IpcSharedReads()
+{
+    if (AnnotateIgnoreReadsEnd)
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+}
+
 // The streaming side exists only in engines built with it.
 int ZVDVR_ChangedataSendToStreaming(int channel) __attribute__((weak));
 int ZVDVR_DisableSendToStreaming(void) __attribute__((weak));
@@ -267,6 +283,7 @@ int DvrIpcHandle(const ZVBBIpcMsg* record)
 {
     if (!record)
         return 0;
+    IpcSharedReads shared;
     const ZVBBIpcMsg& m = *record;
     const CommandShape* shape = Find(m.id);
     if (!shape) {
@@ -301,6 +318,7 @@ void BboxAppAgingCommanderStop()
 void BboxAppAgingCommand(int id)
 {
     std::lock_guard<std::mutex> hold(g_agingLock);
+    IpcSharedReads shared;
     std::printf("BboxAppAgingCommand ++\n");
     const char* name = id >= 1 && id <= 41 ? kMessageNames[id] : kMessageNames[0];
     std::printf("\t\t\t\t\t\t  Event(%s/%d/%x) will happen\n", name, id,

@@ -227,6 +227,7 @@ int DvrIpcWatchPass(long now)
     if (!g_pBbAppInst || !g_pBbSetupInst)
         return 1;
     std::lock_guard<std::mutex> hold(g_lock);
+    IpcSharedReads shared;
     bool standAlone = StandAlone();
     bool powerAway = false;
     if (standAlone) {

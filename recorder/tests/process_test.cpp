@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -214,7 +215,11 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     }
     EXPECT_FALSE(Has(out, "DvrDisplayInit")) << "bbui owns the screen in the UI setting";
     EXPECT_FALSE(Has(out, "reboot"));
-    EXPECT_EQ(UiReports(), (std::vector<std::int32_t>{ZVBB_UI_REC_START, ZVBB_UI_DVR_EXIT}));
+    // The day counter's first look at the date may report a settings
+    // change in between, depending on how soon the IPC task runs.
+    std::vector<std::int32_t> reports = UiReports();
+    reports.erase(std::remove(reports.begin(), reports.end(), ZVBB_UI_SETUP_CHANGED), reports.end());
+    EXPECT_EQ(reports, (std::vector<std::int32_t>{ZVBB_UI_REC_START, ZVBB_UI_DVR_EXIT}));
 }
 
 TEST_F(ProcessTest, TerminateSignalEndsTheLoopInOrderAndASecondOneIsIgnored)
