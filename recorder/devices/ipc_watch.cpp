@@ -58,6 +58,13 @@ bool StandAlone()
     return BboxAppisStandAloneMode() != 0;
 }
 
+// An event records (sub-status 9). Asked without the status print of
+// BboxAppisEventRecording: the task asks ten times a second.
+bool EventRecording()
+{
+    return BboxAppGetSubStatus() == 9;
+}
+
 void ToUi(int id)
 {
     if (!StandAlone())
@@ -87,7 +94,7 @@ bool ExternalPower(long now)
 
 void Acc(long now)
 {
-    bool watched = g_MsgReadyFlag && !BboxAppisEventRecording() && g_pBbAppInst->dcDetect == 0;
+    bool watched = g_MsgReadyFlag && !EventRecording() && g_pBbAppInst->dcDetect == 0;
     if (!watched) {
         g_watch.acc.Cancel();
         return;
@@ -183,7 +190,7 @@ bool Safeguards(long now)
 void Reminder(long now)
 {
     BbSetupRecord& setup = *g_pBbSetupInst;
-    bool watched = g_MsgReadyFlag && g_pBbAppInst->dvrMode == 1 && !BboxAppisEventRecording();
+    bool watched = g_MsgReadyFlag && g_pBbAppInst->dvrMode == 1 && !EventRecording();
     if (watched) {
         time_t seconds = board_time();
         std::tm local {};

@@ -16,3 +16,23 @@ int CameraParkingOut(int channel)
     return static_cast<int>(standin::Call("CameraParkingOut", 1, "%d", channel));
 }
 
+
+int CameraInit(int channel)
+{
+    return static_cast<int>(standin::Call("CameraInit", 1, "%d", channel));
+}
+
+int CameraDeInit(int channel)
+{
+    return static_cast<int>(standin::Call("CameraDeInit", 1, "%d", channel));
+}
+
+int CameraInitSetFps(int channel, int fps)
+{
+    return static_cast<int>(standin::Call("CameraInitSetFps", 1, "%d %d", channel, fps));
+}
+
+int CameraSetFrameType(int channel, int type)
+{
+    return static_cast<int>(standin::Call("CameraSetFrameType", 1, "%d %d", channel, type));
+}

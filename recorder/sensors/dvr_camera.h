@@ -7,3 +7,8 @@
 
 int CameraParkingIn(int channel);
 int CameraParkingOut(int channel);
+// Camera set-up commands of a channel's control file.
+int CameraInit(int channel);
+int CameraDeInit(int channel);
+int CameraInitSetFps(int channel, int fps);
+int CameraSetFrameType(int channel, int type);

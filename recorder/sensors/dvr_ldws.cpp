@@ -25,3 +25,23 @@ int DvrLdwsGetState(void* engine, int* out)
     return 1;
 }
 
+
+int DvrLdwsNone(ZVDVR_LDWS_INFO* info)
+{
+    return 1;
+}
+
+int DvrLdwsWarningLeft(ZVDVR_LDWS_INFO* info)
+{
+    return static_cast<int>(standin::Call("DvrLdwsWarningLeft", 1));
+}
+
+int DvrLdwsWarningRight(ZVDVR_LDWS_INFO* info)
+{
+    return static_cast<int>(standin::Call("DvrLdwsWarningRight", 1));
+}
+
+int DvrLdwsCalibrationTimeout(void)
+{
+    return static_cast<int>(standin::Call("DvrLdwsCalibrationTimeout", 1));
+}

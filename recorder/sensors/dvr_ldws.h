@@ -8,3 +8,9 @@
 void DvrLdwsInit(void* engine);
 int DvrLdwsEnable(void* engine, void* queue, int on);
 int DvrLdwsGetState(void* engine, int* out);
+// Engine callbacks of the lane departure warning (engine threads).
+struct ZVDVR_LDWS_INFO;
+int DvrLdwsNone(ZVDVR_LDWS_INFO* info);
+int DvrLdwsWarningLeft(ZVDVR_LDWS_INFO* info);
+int DvrLdwsWarningRight(ZVDVR_LDWS_INFO* info);
+int DvrLdwsCalibrationTimeout(void);

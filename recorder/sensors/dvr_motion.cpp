@@ -26,3 +26,15 @@ int DVRParkingcheckStart()
     return static_cast<int>(standin::Call("DVRParkingcheckStart", 1));
 }
 
+
+// Called every second while the picture moves or stays still: noting each
+// call would fill the call log, so these stand-ins only answer.
+int DvrMotionDetected(void)
+{
+    return 1;
+}
+
+int DvrNoMotion(void)
+{
+    return 1;
+}

@@ -11,3 +11,6 @@ int DvrMotionTaskStart(DVR_MSG_HANDLE queue);
 void DvrMotionTaskStop();
 void DvrMotionTimeClear();
 int DVRParkingcheckStart();
+// Engine callbacks: motion seen / no motion (engine threads).
+int DvrMotionDetected(void);
+int DvrNoMotion(void);

@@ -3,6 +3,8 @@
 // pauses are driven by the test, and everything is stopped afterwards.
 #pragma once
 
+#include "device_observer.h"
+#include "app_blackbox.h"
 #include "board.h"
 #include "dvr_config.h"
 #include "dvr_fileman.h"
@@ -101,6 +103,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SetupInit(), 0);
+        zvtest::ObserveDevices();  // log lines appear in the call log
         g_pBbAppInst->dvrMode = 1;
         g_pBbAppInst->storageReserveDelta = 0;
         board_umount2("/mnt/mmc", 0);  // a case that starts afresh in the same root
@@ -108,6 +111,7 @@ protected:
         Ticker::Get().Reset();
         FileManageSetSleep(Ticker::Hook);
         DvrCfgSetDefaults();
+        BboxAppReset();
         std::memset(dvr_last_error, 0, sizeof dvr_last_error);
         standin::ClearCalls();
     }

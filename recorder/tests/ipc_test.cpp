@@ -53,7 +53,7 @@ std::vector<unsigned char> Text(const char* text)
     return std::vector<unsigned char>(text, text + std::strlen(text) + 1);
 }
 
-auto SubStatus9 = [] { standin::SetResult("BboxAppGetSubStatus", 9); };
+auto SubStatus9 = [] { BboxAppSetSubStatus(9); };
 auto AccHigh = [] { SimGpioDriveInput(201, 1); };
 auto AccLow = [] { SimGpioDriveInput(201, 0); };
 
@@ -68,6 +68,7 @@ protected:
             ASSERT_EQ(init_pin(), 0);
         }
         standin::ResetResults();
+        BboxAppSetSubStatus(0);
         g_MsgReadyFlag = 0;
         if (row.given)
             row.given();

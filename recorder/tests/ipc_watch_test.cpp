@@ -99,9 +99,9 @@ TEST_F(IpcWatchTest, ShortAccBlipsAndUnwatchedTimesAreNotAccepted)
     EXPECT_EQ(g_pBbAppInst->accInput, 1);
 
     // Not watched while an event records or while messages are held.
-    standin::SetResult("BboxAppisEventRecording", 1);
+    BboxAppSetSubStatus(9);
     EXPECT_TRUE(Passes(3000, 6000).empty());
-    standin::ResetResults();
+    BboxAppSetSubStatus(0);
     g_MsgReadyFlag = 0;
     EXPECT_TRUE(Passes(6100, 9000).empty());
     g_MsgReadyFlag = 1;

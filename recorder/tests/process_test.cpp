@@ -5,6 +5,7 @@
 #include "temp_board.h"
 #include "zvbb_msg.h"
 #include "zvbbipc.h"
+#include "zvdvr_process.h"
 
 #include <gtest/gtest.h>
 
@@ -22,63 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class ZvdvrProcess {
-public:
-    ZvdvrProcess(const zvtest::TempBoardRoot& root, std::vector<std::string> args) : m_log(root.host("/zvdvr.log"))
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            FILE* out = std::freopen(m_log.c_str(), "w", stdout);
-            if (!out || dup2(fileno(stdout), STDERR_FILENO) < 0)
-                _exit(99);
-            std::vector<char*> argv{const_cast<char*>("zvdvr")};
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(ZVDVR_BINARY, argv.data());
-            _exit(98);
-        }
-    }
-    ~ZvdvrProcess()
-    {
-        if (m_pid > 0 && !m_done) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // Waits for the end; the wait status, or -1 after the time limit.
-    int wait(std::chrono::seconds limit = 30s)
-    {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_done = true;
-                return status;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-    bool waitForOutput(const std::string& text, std::chrono::seconds limit = 30s)
-    {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (output().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-    std::string output() const { return zvtest::ReadFile(m_log); }
-    pid_t pid() const { return m_pid; }
-
-private:
-    std::string m_log;
-    pid_t m_pid = -1;
-    bool m_done = false;
-};
+using zvtest::ZvdvrProcess;
 
 bool Has(const std::string& out, const std::string& text)
 {
@@ -185,7 +130,7 @@ TEST_F(ProcessTest, UiSettingWithoutCardWarnsAndShutsDown)
     EXPECT_TRUE(Has(out, "stand-in DVRPCMPlayer_Play 15 0 0")) << out;
     EXPECT_TRUE(Has(out, "proc Sync check time")) << "the shutdown sequence runs";
     // Nothing after the card check was started.
-    for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrCreate", "DvrDisplayInit", "DvrStart",
+    for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrSetParam", "DvrDisplayInit", "DvrStart",
              "gpio_set_value 156", "reboot"})
         EXPECT_FALSE(Has(out, absent)) << absent;
     EXPECT_TRUE(Has(out, "device LogExit"));
@@ -202,10 +147,11 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     EXPECT_TRUE(NormalExit(status)) << out;
     EXPECT_TRUE(Has(out, "zvdvr run time (1) : for debugging ( auto stop at time )\n"));
     const char* inOrder[] = {"stand-in DVRPCMPlayer_Play 4 0 1", "/mnt/mmc/NORMAL created\n",
-        "proc FileManageStart check time", "proc DvrCreate check time", "DvrSetParam rec=1", "fileman async start status (1)\n", "DvrStart(Call)",
-        "proc DvrStart check time", "BboxAppModeControl 2 ", "DVRModeLED 0", "DVRIPCStart",
+        "proc FileManageStart check time", "proc DvrCreate check time", "DvrSetParam rec=1",
+        "fileman async start status (1)\n", "DvrStart(Call)", "DvrStart result(1)", "proc DvrStart check time",
+        "Set Normal  Mode", "DVRModeLED 0", "DVRIPCStart",
         "LogPut Recording Start", "DVRIPCToUISend 0x1101", "proc BboxAppAgingCommanderStart check time",
-        "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop 2147483647", "proc DvrStop check time",
+        "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop flush(2147483647)", "proc DvrStop check time",
         "proc DvrDestroy check time", "proc Sync check time", "device LogExit", "DVRPCMPlayer_Close"};
     std::size_t at = 0;
     for (const char* text : inOrder) {
@@ -244,8 +190,8 @@ TEST_F(ProcessTest, TerminateSignalEndsTheLoopInOrderAndASecondOneIsIgnored)
         at = found;
     }
     // Stand-alone without a card: preview-only, so nothing records.
-    EXPECT_TRUE(Has(out, "BboxAppModeControl 2048"));
     EXPECT_TRUE(Has(out, "DvrSetParam rec=0"));
+    EXPECT_TRUE(Has(out, "Set READY (No Write)"));
     EXPECT_FALSE(Has(out, "FileManageStart "));
     EXPECT_EQ(UiReports(), std::vector<std::int32_t>{ZVBB_UI_DVR_EXIT});
 }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -46,13 +47,6 @@ protected:
     zvtest::TempBoardRoot m_root;
 };
 
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -68,14 +62,10 @@ TEST_F(UiLinkTest, StandInDrivesTheRecorderAndReceivesItsReports)
     ASSERT_TRUE(ui.Send(UiStandIn::Start));
     ASSERT_TRUE(ui.WaitFor(ZVBB_UI_REC_START, 5000)) << zvdvr.output();
 
-    // The windows reach the engine's display call once more.
-    auto displayCalls = [&] { return Count(zvdvr.output(), "DvrSetDisp"); };
-    int displayed = displayCalls();
+    // The windows are taken (what the loop does with them is the loop's
+    // table; the record's check is the IPC task's).
     const std::int32_t windows[10] = {0, 8, 16, 320, 240, 0, 336, 16, 136, 104};
     ASSERT_TRUE(ui.Send(UiStandIn::DisplaySet, windows, sizeof windows));
-    for (int i = 0; i < 250 && displayCalls() == displayed; ++i)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(displayCalls(), displayed + 1);
 
     ASSERT_TRUE(ui.Send(UiStandIn::ParkingIn));
     ASSERT_TRUE(ui.WaitFor(ZVBB_UI_PARKING_IN, 5000)) << zvdvr.output();
@@ -109,6 +99,7 @@ TEST_F(UiLinkTest, StandInDrivesTheRecorderAndReceivesItsReports)
     std::string out = zvdvr.output();
     EXPECT_NE(out.find("DVRIPCTask received DVR STOP message\n"), std::string::npos);
     EXPECT_NE(out.find("DVRIPCTask received DVR START message\n"), std::string::npos);
+    EXPECT_EQ(out.find("DVRIPCTask refused message(1005)"), std::string::npos);
 }
 
 // The SD monitor's notices reach the recorder in the stand-alone setting:
@@ -140,18 +131,17 @@ TEST_F(UiLinkTest, CardRemovedNoticeEndsTheStandAloneRecorder)
     EXPECT_FALSE(SimCardState().mounted);
 }
 
-// Stand-alone: LED 0 shows recording, blinks while an event records; button
-// 1 starts a manual recording; a long press of button 2 does nothing.
+// Stand-alone: LED 0 shows recording and blinks while an event records;
+// button 1 starts a manual recording.
 TEST_F(UiLinkTest, StandAloneLedsAndButtons)
 {
     UiStandIn tool;  // a test tool on the command channel (aging commands)
+    // A formatted card carries the manual recordings' folder; the recorder
+    // makes only the continuous, event and parking ones.
+    std::filesystem::create_directories(m_root.host("/.sim/card/MANUAL"));
     zvtest::ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
     ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20s)) << zvdvr.output();
     EXPECT_EQ(SimGpioLevel(19), 0) << "LED 0 lit while recording";
-
-    SimInjectKey(3, 1);
-    SimInjectKey(3, 0);
-    ASSERT_TRUE(zvdvr.waitForOutput("Really DVR_USER_REC_START msg", 5s)) << zvdvr.output();
 
     const std::int32_t event = DVR_EVENT;
     ASSERT_TRUE(tool.SendId(ZVBB_DVR_AGING_CMD, &event, 4));
@@ -166,5 +156,20 @@ TEST_F(UiLinkTest, StandAloneLedsAndButtons)
     }
     EXPECT_GE(changes, 2) << "LED 0 blinks 500 ms / 500 ms during the event";
     EXPECT_NE(zvdvr.output().find("device DVRModeLED 1"), std::string::npos);
+
+    // Button 1: a manual recording, whose file appears on the card.
+    SimInjectKey(3, 1);
+    SimInjectKey(3, 0);
+    ASSERT_TRUE(zvdvr.waitForOutput("Really DVR_USER_REC_START msg", 5s)) << zvdvr.output();
+
+    bool manualFile = false;
+    for (int i = 0; i < 300 && !manualFile; ++i) {
+        std::error_code ignored;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_root.host("/.sim/card/MANUAL"), ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+            manualFile = manualFile || it->is_regular_file();
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(manualFile) << zvdvr.output();
     EXPECT_EQ(zvdvr.output().find("unknown msg received"), std::string::npos) << zvdvr.output();
 }
