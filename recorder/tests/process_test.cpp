@@ -161,10 +161,12 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     }
     EXPECT_FALSE(Has(out, "DvrDisplayInit")) << "bbui owns the screen in the UI setting";
     EXPECT_FALSE(Has(out, "reboot"));
-    // The day counter's first look at the date may report a settings
-    // change in between, depending on how soon the IPC task runs.
+    // In between, depending on timing: the day counter's first look at the
+    // date (a settings change) and the first file the engine made.
     std::vector<std::int32_t> reports = UiReports();
-    reports.erase(std::remove(reports.begin(), reports.end(), ZVBB_UI_SETUP_CHANGED), reports.end());
+    reports.erase(std::remove_if(reports.begin(), reports.end(),
+                      [](std::int32_t id) { return id == ZVBB_UI_SETUP_CHANGED || id == ZVBB_UI_FILE_MADE; }),
+        reports.end());
     EXPECT_EQ(reports, (std::vector<std::int32_t>{ZVBB_UI_REC_START, ZVBB_UI_DVR_EXIT}));
 }
 
