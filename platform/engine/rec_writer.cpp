@@ -44,6 +44,11 @@ constexpr std::int64_t kFirstFrameSlackNs = 200000000LL;
 // file starts at that packet instead of after a run of empty files (an hour
 // ahead would be thousands of them, years ahead would never end).
 constexpr std::int64_t kJumpFiles = 3;
+// Sound time stamps may jitter this much before samples are dropped or
+// silence is put in; a gap longer than kMaxSilenceNs is a jump of the
+// sound's clock, not silence.
+constexpr std::int64_t kSoundJitterNs = 20000000LL;
+constexpr std::int64_t kMaxSilenceNs = 3000000000LL;
 
 std::int64_t MonotonicNs()
 {
@@ -83,7 +88,9 @@ struct RecWriter::Session {
     std::int64_t soundStart = 0;
     std::int64_t soundEnd = kNever;
     std::int64_t samplesWritten = 0;
-    std::vector<PacketPtr> heldSound;   // may lie past the picture's end, not known yet
+    std::int64_t refLatest = 0;          // newest frame of refTrack taken
+    std::int64_t lastSoundNs = -kNever;  // newest sound packet taken (written, skipped or held)
+    std::vector<PacketPtr> heldSound;    // ahead of the picture, in time order
 };
 
 RecWriter::RecWriter() = default;
@@ -341,7 +348,7 @@ void RecWriter::dispatch(Session& s, const Packet& p)
         s.first[p.track] = p.timeNs;
         if (p.track == s.refTrack) {
             // The sound that came before this frame is in the ring.
-            s.soundStart = p.timeNs;
+            s.soundStart = s.refLatest = p.timeNs;
             for (const PacketPtr& q : m_ring)
                 if (q->track == kTrackAudio)
                     dispatchSound(s, *q);
@@ -358,6 +365,10 @@ void RecWriter::dispatch(Session& s, const Packet& p)
         if (s.file->write(ft, p.bytes.data(), p.bytes.size(), index, 1, p.key))
             ++s.videoWritten;
     }
+    if (p.track == s.refTrack) {
+        s.refLatest = p.timeNs;
+        releaseSound(s);
+    }
 }
 
 void RecWriter::dispatchSound(Session& s, const Packet& p)
@@ -373,25 +384,40 @@ void RecWriter::dispatchSound(Session& s, const Packet& p)
     }
     if (!s.started[s.refTrack])
         return;  // replayed from the ring when the picture starts
-    if (s.soundEnd == kNever && s.end < kNever) {
-        std::int64_t duration = p.samples * 1000000000LL / std::max(1, m_config.track[kTrackAudio].sampleRate);
-        if (p.timeNs + duration > s.end - m_slackNs) {
-            s.heldSound.push_back(std::make_shared<Packet>(p));
-            return;
-        }
+    if (p.timeNs <= s.lastSoundNs)
+        return;  // taken already (the ring is replayed while it is handed over)
+    s.lastSoundNs = p.timeNs;
+    s.heldSound.push_back(std::make_shared<Packet>(p));
+    releaseSound(s);
+}
+
+void RecWriter::releaseSound(Session& s)
+{
+    // Sound goes in as far as the picture has come: where the picture ends
+    // is known only when its closing key frame arrives, and the sound,
+    // not encoded, arrives earlier than the frames of the same moment.
+    const WriterTrack& ref = m_config.track[s.refTrack];
+    const std::int64_t rate = std::max(1, m_config.track[kTrackAudio].sampleRate);
+    std::int64_t upTo = s.refLatest + 1000000000LL / std::max(1, ref.fps);
+    std::size_t n = 0;
+    for (; n < s.heldSound.size(); ++n) {
+        const Packet& q = *s.heldSound[n];
+        if (s.soundEnd == kNever && q.timeNs + q.samples * 1000000000LL / rate > upTo)
+            break;
+        writeSound(s, q, s.soundEnd);
     }
-    writeSound(s, p, s.soundEnd);
+    s.heldSound.erase(s.heldSound.begin(), s.heldSound.begin() + std::ptrdiff_t(n));
 }
 
 void RecWriter::endSound(Session& s, std::int64_t timeNs)
 {
-    s.soundEnd = s.started[s.refTrack] ? timeNs : s.soundStart;
-    if (!s.started[s.refTrack])
+    if (!s.started[s.refTrack]) {
         s.ended[kTrackAudio] = true;   // no picture: no sound
-    std::vector<PacketPtr> held;
-    held.swap(s.heldSound);
-    for (const PacketPtr& q : held)
-        writeSound(s, *q, s.soundEnd);
+        s.heldSound.clear();
+        return;
+    }
+    s.soundEnd = timeNs;
+    releaseSound(s);
 }
 
 void RecWriter::writeSound(Session& s, const Packet& p, std::int64_t endNs)
@@ -399,18 +425,32 @@ void RecWriter::writeSound(Session& s, const Packet& p, std::int64_t endNs)
     int ft = s.fileTrack[kTrackAudio];
     if (ft < 0 || s.ended[kTrackAudio])
         return;
+    s.lastSoundNs = std::max(s.lastSoundNs, p.timeNs);
     const WriterTrack& t = m_config.track[kTrackAudio];
     const std::int64_t rate = std::max(1, t.sampleRate);
     const std::size_t frameBytes = std::size_t(2 * std::max(1, t.channels));
     auto samplesIn = [rate](std::int64_t ns) -> std::int64_t { return (ns * rate + 500000000LL) / 1000000000LL; };
-    // Samples of this packet already in the file (before the start, or
-    // written when the packet was seen before), within a 2 ms jitter of
-    // the sound's time stamps.
-    std::int64_t skip = 0;
+    // Where this packet lies against the sound already in the file: the
+    // part of it before the start, or written when it was seen before, is
+    // skipped; a gap (the microphone started after the picture, or lost
+    // samples) is filled with silence, so that the sound stays with the
+    // picture. After the first packet, time stamps may jitter by kJitterNs.
+    std::int64_t skip = 0, silence = 0;
     if (s.refTrack >= 0) {
         std::int64_t written = s.soundStart + s.samplesWritten * 1000000000LL / rate;
-        if (s.samplesWritten == 0 || written - p.timeNs > 2000000LL)
-            skip = std::max<std::int64_t>(0, samplesIn(written - p.timeNs));
+        std::int64_t offset = written - p.timeNs;
+        std::int64_t tolerance = s.samplesWritten == 0 ? 1000000LL : kSoundJitterNs;
+        if (offset > tolerance || (s.samplesWritten == 0 && offset > 0))
+            skip = samplesIn(offset);
+        else if (-offset > tolerance && -offset < kMaxSilenceNs)
+            silence = samplesIn(-offset);
+        if (endNs < kNever)
+            silence = std::min(silence, std::max<std::int64_t>(0, samplesIn(endNs - written)));
+    }
+    if (silence > 0 && s.file && !s.ended[kTrackAudio]) {
+        std::vector<std::uint8_t> zeros(std::size_t(silence) * frameBytes, 0);
+        s.file->write(ft, zeros.data(), zeros.size(), 0, silence, true);
+        s.samplesWritten += silence;
     }
     std::int64_t count = p.samples - skip;
     if (endNs < kNever) {
@@ -600,14 +640,10 @@ void RecWriter::closeSession(Session& s)
 {
     // Sound held at the end goes in up to the picture's end (at a stop:
     // the last frame's end).
-    if (!s.heldSound.empty()) {
-        std::int64_t end = s.soundEnd;
-        if (end == kNever && s.refTrack >= 0 && s.started[s.refTrack])
-            end = std::min(s.end, m_latestNs);
-        std::vector<PacketPtr> held;
-        held.swap(s.heldSound);
-        for (const PacketPtr& q : held)
-            writeSound(s, *q, end);
+    if (!s.heldSound.empty() && s.refTrack >= 0 && s.started[s.refTrack]) {
+        if (s.soundEnd == kNever)
+            s.soundEnd = std::min<std::int64_t>(s.end, s.refLatest + 1000000000LL / std::max(1, m_config.track[s.refTrack].fps));
+        releaseSound(s);
     }
     s.closed = true;
     s.successorMade = true;

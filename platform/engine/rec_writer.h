@@ -82,6 +82,8 @@ private:
     void handlePacket(const PacketPtr& p);
     void dispatch(Session& s, const Packet& p);
     void dispatchSound(Session& s, const Packet& p);
+    // Writes the held sound that the picture has reached.
+    void releaseSound(Session& s);
     // The picture the sound follows ended at `timeNs`: the sound ends there.
     void endSound(Session& s, std::int64_t timeNs);
     // Writes the samples of `p` not yet in the file and before `endNs`.

@@ -267,7 +267,10 @@ int BboxAppPrepareRecord()
         std::printf("File manager start failed, will be destroy this program\n\r\n");
         return 0;
     }
-    FileManageRecoverStart();
+    // Files cut when the card left are repaired, unless the engine still
+    // runs: a ".tmp" may then be the file it is writing.
+    if (!DvrIsRunning())
+        FileManageRecoverStart();
     g_usleep(10 * 1000);
     g_prev_start = 0;
     // The next engine start writes again as configured.

@@ -33,12 +33,3 @@ long DvrDeviceNote(const char* name, long result, const char* argumentFormat, ..
     ZV_TRACE(ZV_TRACE_INFO, "device %s%s%s -> %ld", name, arguments[0] ? " " : "", arguments, result);
     return result;
 }
-
-// GLib (under the engine's GStreamer) keeps its type and quark tables for
-// the life of the process and grows them without freeing the old blocks;
-// LeakSanitizer would report them when the recorder ends. Only sanitizer
-// builds look this function up.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libglib-2.0.so\n";
-}

@@ -291,6 +291,8 @@ TEST_F(RecordingTest, ACardPulledWhileRecordingWarnsAndRecordingResumesWhenItRet
 {
     StartRecorder();
     ASSERT_TRUE(LoopUntilListed(FILEMAN_INF, 1, 8000));
+    std::string open = std::string(g_LastMakeFile);  // the file being written
+    ASSERT_FALSE(open.empty());
     // The card leaves: the monitor's notice stops the engine at once.
     board_umount2("/mnt/mmc", MNT_DETACH);
     SimCardRemove();
@@ -319,6 +321,13 @@ TEST_F(RecordingTest, ACardPulledWhileRecordingWarnsAndRecordingResumesWhenItRet
     Post(DVR_START);
     EXPECT_EQ(DvrIsRunning(), 1);
     ASSERT_TRUE(LoopUntilListed(FILEMAN_INF, before + 2, 10000)) << "recording goes on";
+    // The file that could not be completed while the card was away was
+    // completed when it came back.
+    std::string completed = open.substr(0, open.size() - 3) + "avi";
+    bool found = false;
+    for (const std::string& file : Files(FILEMAN_INF))
+        found = found || file.find(completed) != std::string::npos;
+    EXPECT_TRUE(found) << completed;
 }
 
 TEST_F(RecordingTest, OnASmallCardTheOldestFilesGoAndRecordingNeverStops)

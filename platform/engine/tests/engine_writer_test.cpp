@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -185,5 +190,102 @@ TEST_F(EngineTest, WriterStartsNextFileAtFrameAfterClockJump)
         ASSERT_EQ(info.streams.size(), 1u);
         EXPECT_TRUE(info.streams[0].firstIsKey) << done[i];
         EXPECT_EQ(info.streams[0].tags, expected[i]) << done[i];
+    }
+}
+
+namespace {
+
+// The samples of the sound track (the last stream) of a file.
+std::vector<std::int16_t> ReadSound(const std::string& path)
+{
+    std::vector<std::int16_t> samples;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+        return samples;
+    int sound = int(ctx->nb_streams) - 1;
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(ctx, pkt) >= 0) {
+        if (pkt->stream_index == sound) {
+            const auto* p = reinterpret_cast<const std::int16_t*>(pkt->data);
+            samples.insert(samples.end(), p, p + pkt->size / 2);
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    return samples;
+}
+
+}  // namespace
+
+// Sound that starts before the camera and arrives ahead of the frames, in
+// files of 1.3 s: each file's sound begins with the sample of its first
+// frame's time, and the files split the sound without losing or doubling a
+// sample (each sample holds its own number).
+TEST_F(EngineTest, WriterSplitsTheSoundOnTheFramesThatBeginFiles)
+{
+    constexpr int kRate = 16000, kPacket = 160;   // 10 ms of sound a packet
+    zvdvr::WriterConfig config;
+    config.callbacks = m_callbacks;
+    config.mainChannels = 1;
+    config.track[0] = {true, 160, 120, 15, 0, 1};
+    config.track[zvdvr::kTrackAudio] = {true, 0, 0, 0, kRate, 1};
+    config.infNs = 1300000000LL;
+    zvdvr::RecWriter writer;
+    writer.start(config, [](int, std::int64_t) {});
+    const std::int64_t t0 = zvdvr::MonotonicNow();
+    const std::int64_t soundT0 = t0 - 47000000LL;   // the microphone starts 47 ms early
+    writer.startInf(t0);
+    std::int64_t lastCut = zvdvr::CutClock::kNone;
+    long sample = 0;
+    for (int f = 0; f < 60; ++f) {
+        std::int64_t t = t0 + f * kPeriod;
+        // Sound is not encoded: it arrives about 30 ms ahead of the frames.
+        while (soundT0 + sample * 1000000000LL / kRate < t + 30000000LL) {
+            auto p = std::make_shared<Packet>();
+            p->track = zvdvr::kTrackAudio;
+            p->timeNs = soundT0 + sample * 1000000000LL / kRate;
+            p->samples = kPacket;
+            for (int i = 0; i < kPacket; ++i, ++sample) {
+                std::int16_t v = std::int16_t(sample & 0x7fff);
+                p->bytes.push_back(std::uint8_t(v & 0xff));
+                p->bytes.push_back(std::uint8_t(v >> 8));
+            }
+            writer.pushPacket(p);
+        }
+        writer.cuts().noteFrame(t);
+        std::int64_t cut = writer.cuts().cutBefore(t);
+        bool key = cut != zvdvr::CutClock::kNone && cut > lastCut;
+        lastCut = std::max(lastCut, cut);
+        writer.pushPacket(MakeVideo(0, f, t0, key));
+    }
+    writer.stop(zvdvr::MonotonicNow() + 5000000000LL);
+
+    std::vector<std::string> done = Done(INF);
+    ASSERT_GE(done.size(), 3u);
+    long next = -1;
+    for (const std::string& path : done) {
+        SCOPED_TRACE(path);
+        FileInfo info = ProbeFile(Host(path));
+        ASSERT_TRUE(info.ok);
+        ASSERT_EQ(info.streams.size(), 2u);
+        ASSERT_FALSE(info.streams[0].tags.empty());
+        std::vector<std::int16_t> sound = ReadSound(Host(path));
+        ASSERT_FALSE(sound.empty());
+        // The sample at the first frame's time.
+        long first = info.streams[0].tags.front();
+        long expected = std::lround(double(t0 + first * kPeriod - soundT0) * kRate / 1e9);
+        EXPECT_NEAR(sound.front(), expected & 0x7fff, 1) << "sound starts with the picture";
+        if (next >= 0) {
+            EXPECT_EQ(sound.front(), next & 0x7fff) << "sound lost or doubled between files";
+        }
+        for (std::size_t i = 1; i < sound.size(); ++i)
+            ASSERT_EQ(sound[i], std::int16_t((sound[0] + long(i)) & 0x7fff)) << "at sample " << i;
+        next = sound.front() + long(sound.size());
+        if (path != done.back()) {
+            // As long as the picture, to the sample.
+            double picture = info.streams[0].tags.size() * double(kPeriod) / 1e9;
+            EXPECT_NEAR(sound.size() / double(kRate), picture, 1.0 / kRate + 1e-9);
+        }
     }
 }
