@@ -3,6 +3,7 @@
 // pauses are driven by the test, and everything is stopped afterwards.
 #pragma once
 
+#include "device_observer.h"
 #include "app_blackbox.h"
 #include "board.h"
 #include "dvr_config.h"
@@ -102,6 +103,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SetupInit(), 0);
+        zvtest::ObserveDevices();  // log lines appear in the call log
         g_pBbAppInst->dvrMode = 1;
         g_pBbAppInst->storageReserveDelta = 0;
         board_umount2("/mnt/mmc", 0);  // a case that starts afresh in the same root

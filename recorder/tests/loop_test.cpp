@@ -2,6 +2,7 @@
 // the stand-in services, and the loop's own run-time and time-out handling.
 #include "app_blackbox.h"
 #include "board.h"
+#include "device_observer.h"
 #include "dvr_fileman.h"
 #include "fake_engine.h"
 #include "dvr_main.h"
@@ -67,6 +68,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(SetupInit(), 0);
+        zvtest::ObserveDevices();
         DvrCoreReset();
         DvrCfgSetDefaults();
         hDvr = DvrCreate(nullptr);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -137,7 +138,7 @@ TEST_F(ProcessTest, UiSettingWithoutCardWarnsAndShutsDown)
     for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrSetParam", "UIDisplayTask", "DvrStart",
              "gpio_set_value 156", "reboot"})
         EXPECT_FALSE(Has(out, absent)) << absent;
-    EXPECT_TRUE(Has(out, "stand-in LogExit"));
+    EXPECT_TRUE(Has(out, "device LogExit"));
     EXPECT_EQ(UiReports(), std::vector<std::int32_t>{ZVBB_UI_DVR_EXIT});
 }
 
@@ -156,7 +157,7 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
         "Set Normal  Mode", "DVRModeLED 0", "DVRIPCStart",
         "LogPut Recording Start", "DVRIPCToUISend 0x1101", "proc BboxAppAgingCommanderStart check time",
         "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop flush(2147483647)", "proc DvrStop check time",
-        "proc DvrDestroy check time", "proc Sync check time", "stand-in LogExit", "DVRPCMPlayerTask Exit"};
+        "proc DvrDestroy check time", "proc Sync check time", "device LogExit", "DVRPCMPlayerTask Exit"};
     std::size_t at = 0;
     for (const char* text : inOrder) {
         std::size_t found = out.find(text, at);
@@ -165,7 +166,13 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     }
     EXPECT_FALSE(Has(out, "UIDisplayTask")) << "bbui owns the screen in the UI setting";
     EXPECT_FALSE(Has(out, "reboot"));
-    EXPECT_EQ(UiReports(), std::vector<std::int32_t>{ZVBB_UI_DVR_EXIT});
+    // In between, depending on timing: the day counter's first look at the
+    // date (a settings change) and the first file the engine made.
+    std::vector<std::int32_t> reports = UiReports();
+    reports.erase(std::remove_if(reports.begin(), reports.end(),
+                      [](std::int32_t id) { return id == ZVBB_UI_SETUP_CHANGED || id == ZVBB_UI_FILE_MADE; }),
+        reports.end());
+    EXPECT_EQ(reports, (std::vector<std::int32_t>{ZVBB_UI_REC_START, ZVBB_UI_DVR_EXIT}));
 }
 
 TEST_F(ProcessTest, TerminateSignalEndsTheLoopInOrderAndASecondOneIsIgnored)

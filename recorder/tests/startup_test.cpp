@@ -1,6 +1,8 @@
 // The start-up's fatal and return rules: each case runs the daemon's core in
 // a child process with one stand-in made to fail, and reads what it printed.
 #include "board.h"
+#include "device_observer.h"
+#include "dvr_mcu.h"
 #include "dvr_main.h"
 #include "fake_engine.h"
 #include "hvbbsetup.h"
@@ -37,6 +39,8 @@ std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c, const
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
+        zvtest::ObserveDevices();
+        McuSetSleepForTest([](int) {});  // the board has no MCU to reset it: no second-long retries
         if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), STDERR_FILENO) < 0)
             _exit(99);
         std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep prints and traces in order
@@ -133,6 +137,7 @@ TEST(StartUp, FatalAndReturnRules)
         // card listed as mounted but not the board's FAT card fails the start;
         // one below the storage reserve fails the initialisation.
         if (c.card && c.results.count("FileManageStart")) {
+            SimCardState();  // the board exists first: it writes its own table when it is made
             zvtest::WriteFile(root.host("/etc/mtab"), "/dev/mmcblk0p1 /mnt/mmc vfat rw 0 0\n");
         } else if (c.card) {
             if (c.results.count("FileManageGetStatusofAsyncStart"))
@@ -187,6 +192,8 @@ TEST(Shutdown, PowerDownCodeHaltsThroughTheMcu)
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
+        zvtest::ObserveDevices();
+        McuSetSleepForTest([](int) {});  // the board has no MCU to reset it: no second-long retries
         if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), STDERR_FILENO) < 0)
             _exit(99);
         std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -18,5 +18,13 @@ for kind in NORMAL EVENT PARK; do
 done
 # Every run of the recorder ended in order when the board stopped.
 grep -q "received Terminate signal" "$root.log" || fail "the recorder did not shut down in order"
+# Lines the scenario expects in files on the card ("FILE<tab>TEXT"), in
+# order, when a SCENARIO.card file lists them.
+if [ -f "$scenario.card" ]; then
+  while IFS=$'\t' read -r file text; do
+    [ -n "$file" ] || continue
+    grep -qF -- "$text" "$root/.sim/card/$file" || fail "the card's $file lacks \"$text\""
+  done < "$scenario.card"
+fi
 rm -f "$root.log"
 echo "e2e: $(basename "$scenario") passed"

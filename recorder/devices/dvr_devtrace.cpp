@@ -1,0 +1,35 @@
+// Trace of the device services' calls (see dvr_devtrace.h).
+#include "dvr_devtrace.h"
+
+#include "zv_trace.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+std::atomic<DvrDeviceObserver> g_observer{nullptr};
+
+}  // namespace
+
+void DvrDeviceSetObserver(DvrDeviceObserver observer)
+{
+    g_observer = observer;
+}
+
+long DvrDeviceNote(const char* name, long result, const char* argumentFormat, ...)
+{
+    char arguments[256] = "";
+    if (argumentFormat) {
+        va_list list;
+        va_start(list, argumentFormat);
+        std::vsnprintf(arguments, sizeof arguments, argumentFormat, list);
+        va_end(list);
+    }
+    DvrDeviceObserver observer = g_observer.load();
+    if (observer)
+        result = observer(name, arguments, result);
+    ZV_TRACE(ZV_TRACE_INFO, "device %s%s%s -> %ld", name, arguments[0] ? " " : "", arguments, result);
+    return result;
+}
