@@ -39,3 +39,4 @@ void BboxAppMDControl(int action);
 void BboxAppResouceInit();
 void BboxAppResouceFree();
 int BboxAppWriteDataStream(int kind, const void* data, int size);
+void BboxAppSetMotionDetectTime(std::uint32_t time); void BboxAppSetNoMotionDetectTime(std::uint32_t time);
