@@ -54,6 +54,17 @@ int Pair(const char* field, size_t length, size_t index)
     return value;
 }
 
+// Whether a field starts with six digits (hhmmss, ddmmyy).
+bool SixDigits(const char* field, size_t length)
+{
+    if (length < 6)
+        return false;
+    for (size_t i = 0; i < 6; ++i)
+        if (field[i] < '0' || field[i] > '9')
+            return false;
+    return true;
+}
+
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -216,6 +227,7 @@ bool GpsReader::rmc(const char* text, long now, const GpsSituation& situation)
         m_hour = Pair(f.at[1], f.length[1], 0);
         m_minute = Pair(f.at[1], f.length[1], 2);
         m_second = Pair(f.at[1], f.length[1], 4);
+        m_timeDigits = SixDigits(f.at[1], f.length[1]);
     }
     if (f.count > 2 && f.length[2] > 0)
         m_status = f.at[2][0];
@@ -223,11 +235,15 @@ bool GpsReader::rmc(const char* text, long now, const GpsSituation& situation)
         m_day = Pair(f.at[9], f.length[9], 0);
         m_month = Pair(f.at[9], f.length[9], 2);
         m_year = Pair(f.at[9], f.length[9], 4);
+        m_dateDigits = SixDigits(f.at[9], f.length[9]);
     }
     bool valid = m_status == 'A';
     if (m_setTimeFlag && valid && situation.subStatus != 9) {
         time_t when = 0;
-        if (!GpsClockTime(m_year, m_month, m_day, m_hour, m_minute, m_second, situation.timeZone, m_clockFloor, &when)) {
+        // Fields with other characters than digits read as 0s; such a
+        // time is no time to set the clock to.
+        if (!m_timeDigits || !m_dateDigits
+            || !GpsClockTime(m_year, m_month, m_day, m_hour, m_minute, m_second, situation.timeZone, m_clockFloor, &when)) {
             std::printf("GPS: satellite time %02d%02d%02d %02d%02d%02d not used for the clock\n", m_year, m_month, m_day,
                 m_hour, m_minute, m_second);
         } else if (m_sink->setClock(when)) {

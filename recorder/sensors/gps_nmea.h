@@ -77,5 +77,7 @@ private:
     int m_hour = 0, m_minute = 0, m_second = 0;
     char m_status = 'V';
     int m_day = 0, m_month = 0, m_year = 0;
+    bool m_timeDigits = false;
+    bool m_dateDigits = false;
     int m_fixMode = 1;
 };
