@@ -131,6 +131,7 @@ bool ConfigurePort(int fd)
 
 void* Task(void*)
 {
+    pthread_setname_np(pthread_self(), "zv-gps");
     SetFlags(false, false);
     int fd = board_open(kPort, O_RDWR | O_NOCTTY);
     if (fd < 0) {

@@ -45,6 +45,7 @@ void Post(DVR_MSG_HANDLE queue, std::int32_t id, const void* data, int size)
 
 void* Task(void*)
 {
+    pthread_setname_np(pthread_self(), "zv-gsensor");
     GSensorRun run;
     run.queue = g_queue;
     run.fd = board_open("/dev/spidev0.0", O_RDWR);

@@ -42,6 +42,7 @@ int PostInternal(int id)
 
 void* Task(void*)
 {
+    pthread_setname_np(pthread_self(), "zv-motion");
     std::printf("DvrMotionTask Started\n");
     unsigned char data[16];
     while (g_run) {
