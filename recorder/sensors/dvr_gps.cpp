@@ -50,8 +50,13 @@ void SetFlags(bool exist, bool fix)
 
 class TaskSink : public GpsSink {
 public:
+    const GpsReader* reader = nullptr;
+
     void notice(int id) override
     {
+        // The status record says what the notice says before the main loop
+        // hears of it.
+        SetFlags(reader->exist(), reader->fix());
         DvrMsg message{id, nullptr, 0};
         DVRMessageSend(g_queue.load(), &message);
     }
@@ -149,6 +154,7 @@ void* Task(void*)
     }
     TaskSink sink;
     GpsReader reader(&sink, GpsClockFloor());
+    sink.reader = &reader;
     reader.begin();
     std::printf("GPSTask Started\n");
     char bytes[kReadSize];
