@@ -3,8 +3,8 @@
 #include "app_blackbox.h"
 #include "app_upgrade.h"
 #include "app_util.h"
+#include "board.h"
 #include "dvr_camera.h"
-#include "dvr_engine_standin.h"
 #include "dvr_enm.h"
 #include "dvr_gps.h"
 #include "dvr_gsensor.h"
@@ -148,7 +148,7 @@ DvrLoopResult OnParkStop()
     if (!DvrStopParkRec(hDvr))
         return End("DVR parking rec failed, will be destroy\n\r\n", "DvrStopParkRec() error!");
     DvrMotionTimeClear();
-    BboxAppModeControl(g_parkingMotionActive ? 1024 : 4096);
+    BboxAppModeControl(g_parkingMotionActive || BboxAppisMDActive() ? 1024 : 4096);
     g_pBbAppInst->osdStatus = 4;
     RecordingLeds();
     BBoxAppSetMsgReady(1);
@@ -159,7 +159,7 @@ DvrLoopResult OnStart()
 {
     const DvrCfg& c = g_DvrCfg;
     std::printf("start msg received..\n");
-    ZVDVR_SetLinkToStreaming(hDvr, c.useStream);
+    DvrSetLinkToStreaming(hDvr, c.useStream);
     for (int i = 0; i < 2; ++i) {
         DvrDisplayWindow& w = g_DispParam.window[i];
         ApplyWindow(w, i);
@@ -167,7 +167,7 @@ DvrLoopResult OnStart()
         std::snprintf(w.device, sizeof w.device, "%s", "/dev/fb0");
     }
     g_DispParam.window[1].layer = 1;
-    if (!ZVDVR_SetDisplayParam(hDvr, &g_DispParam))
+    if (!DvrSetDisp(hDvr, &g_DispParam))
         return End("DVR set display failed, will be destroy\n\r\n", "ZVDVR_SetDisplayParam() error!");
     for (int i = 0; i < c.videoChannels && i < DVR_CFG_CHANNELS; ++i)
         if (c.videoUvc[i])
@@ -225,7 +225,7 @@ DvrLoopResult OnDisplay()
         std::snprintf(w.device, sizeof w.device, "%s", g_DvrCfg.displayDevice[i]);
     }
     g_DispParam.window[1].layer = 1;
-    if (!ZVDVR_SetDisplayParam(hDvr, &g_DispParam))
+    if (!DvrSetDisp(hDvr, &g_DispParam))
         return End("DVR set display failed, will be destroy\n\r\n", "ZVDVR_SetDisplayParam() error!");
     return DVR_LOOP_CONTINUE;
 }
@@ -283,14 +283,14 @@ DvrLoopResult OnMovementIn(const DvrMsg* m)
     if (m->size == 4)
         std::memcpy(&cause, m->data, 4);
     g_pBbAppInst->parkEntryCause = cause;
-    g_pBbAppInst->parkStartTime = static_cast<std::int32_t>(time(nullptr));
+    g_pBbAppInst->parkStartTime = static_cast<std::int32_t>(board_time());
     EnmClear();
     g_pBbAppInst->parkEventCount = 0;
     g_pBbAppInst->parkMotionCount = 0;
     if (g_pBbSetupInst->parkingMotion) {
         for (int i = 0; i < c.videoChannels && i < DVR_CFG_CHANNELS; ++i)
             if (!c.videoUvc[i])
-                ZVDVR_EnableMD(hDvr, i, 1);
+                DvrEnableMD(hDvr, i, 1);
         g_parkingMotionActive = true;
         BboxAppModeControl(1024);
         g_pBbAppInst->osdStatus = 4;
@@ -328,7 +328,7 @@ DvrLoopResult OnMovementOut()
     if (g_parkingMotionActive) {
         for (int i = 0; i < c.videoChannels && i < DVR_CFG_CHANNELS; ++i)
             if (!c.videoUvc[i])
-                ZVDVR_EnableMD(hDvr, i, 0);
+                DvrEnableMD(hDvr, i, 0);
         g_parkingMotionActive = false;
     }
     CameraParkingOut(0);
@@ -337,7 +337,7 @@ DvrLoopResult OnMovementOut()
     if (!GSensorManageStart(hMsg))
         return End("G-Sensor manager start failed, will be destroy this program\n\r\n",
             "GSensorManageStart() error!");
-    g_pBbAppInst->parkEndTime = static_cast<std::int32_t>(time(nullptr));
+    g_pBbAppInst->parkEndTime = static_cast<std::int32_t>(board_time());
     DvrStartInfRec(hDvr);
     if (c.recStart == 1) {
         BboxAppModeControl(2);
@@ -495,12 +495,12 @@ DvrLoopResult DvrLoopHandleMessage(const DvrMsg* m)
     case DVR_TVOUT_REMOVED: return OnTvout(false);
     case DVR_USER_REC_START:
         OEM_APP_Printf("Really DVR_USER_REC_START msg do DvrStartUserRec(hDvr,60000) !!");
-        ZVDVR_StartUserRec(hDvr, 60000);
+        DvrStartUserRec(hDvr, 60000);
         BboxAppModeControl(16);
         return DVR_LOOP_CONTINUE;
     case DVR_USER_REC_STOP:
         OEM_APP_Printf("Really DVR_USER_REC_STOP msg do DvrStopUserRec(hDvr) !!");
-        ZVDVR_StopUserRec(hDvr);
+        DvrStopUserRec(hDvr);
         return DVR_LOOP_CONTINUE;
     case DVR_LDWS_ENABLE: return OnLdws(true);
     case DVR_LDWS_DISABLE: return OnLdws(false);

@@ -41,6 +41,10 @@ extern int g_DevHeight;
 // Writes the reason of the end, cut to 49 characters.
 void DvrSetLastError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+struct FileManInfo;
+// The storage manager's start parameters (start-up and re-preparation).
+void DvrFillFileManInfo(FileManInfo* info);
+
 int parse_arg(int argc, char** argv);
 // Exit handler: tells bbui that the recorder ends.
 void quit();

@@ -8,7 +8,6 @@
 #include "app_util.h"
 #include "dvr_button.h"
 #include "dvr_camera.h"
-#include "dvr_engine_standin.h"
 #include "dvr_enm.h"
 #include "dvr_fileman.h"
 #include "dvr_gps.h"
@@ -83,7 +82,9 @@ void PlayChecked(int index, int stop, int wait)
         std::printf("PCMPlayer play failed, will be destroy this program\n\r\n");
 }
 
-void FillFileManInfo(FileManInfo* info)
+}  // namespace
+
+void DvrFillFileManInfo(FileManInfo* info)
 {
     const DvrCfg& c = g_DvrCfg;
     info->root = g_topdir;
@@ -94,12 +95,33 @@ void FillFileManInfo(FileManInfo* info)
     info->backupFilesPerFolder = 30;
 }
 
+namespace {
+
 bool AnyUsbCamera()
 {
     for (int i = 0; i < g_DvrCfg.videoChannels && i < DVR_CFG_CHANNELS; ++i)
         if (g_DvrCfg.videoUvc[i])
             return true;
     return false;
+}
+
+// Sends one USB camera command to the device of every channel that is a USB
+// camera.
+void ToUsbCameras(int command, void* data)
+{
+    for (int i = 0; i < g_DvrCfg.videoChannels && i < DVR_CFG_CHANNELS; ++i)
+        if (g_DvrCfg.videoUvc[i])
+            DevUpdateViaUSB(g_DvrCfg.cameraDevice[i], command, 0, data);
+}
+
+// A storage start that failed leaves preview-only mode: no manager half
+// set, and an engine that writes nothing.
+void EnterPreviewOnly()
+{
+    FileManageStop();
+    g_prev_start = 1;
+    g_RecParam.startWrite = 0;
+    BboxAppModeControl(2048);
 }
 
 // The reason of a fatal step: the first text on the console, the second kept.
@@ -190,22 +212,21 @@ Start StartServices(bool standAlone)
     }
     if (!g_prev_start) {
         FileManInfo info{};
-        FillFileManInfo(&info);
+        DvrFillFileManInfo(&info);
         if (!FileManageStart(hMsg, &info, 1)) {
             std::printf("File manager start failed, will be destroy this program\n\r\n");
             PlayChecked(15, 0, 1);
             if (!standAlone)
                 return Start::Shutdown;
-            g_prev_start = 1;
-            BboxAppModeControl(2048);
+            EnterPreviewOnly();
         }
         CheckTime("FileManageStart");
     }
     if (AnyUsbCamera()) {
-        DevUpdateViaUSB(c.cameraDevice[1], 3, 0, const_cast<char*>("/root/COMMON_AP_ORB.bin"));
+        ToUsbCameras(3, const_cast<char*>("/root/COMMON_AP_ORB.bin"));
         char onCard[DVR_CFG_PATH_SIZE + 32];
         std::snprintf(onCard, sizeof onCard, "%s/COMMON_AP_ORB.bin", g_topdir);
-        DevUpdateViaUSB(c.cameraDevice[1], 3, 0, onCard);
+        ToUsbCameras(3, onCard);
     }
     if (standAlone && !DisplayStart())
         return Start::Shutdown;
@@ -246,7 +267,7 @@ Start StartServices(bool standAlone)
         }
         if (AnyUsbCamera()) {
             unsigned char motion[4] = {1, 0, 2, 127};
-            DevUpdateViaUSB(c.cameraDevice[1], 11, 0, motion);
+            ToUsbCameras(11, motion);
         }
     }
     CheckTime("DvrMotionStart");
@@ -272,17 +293,24 @@ Start StartServices(bool standAlone)
         return Start::Shutdown;
     }
     CheckTime("DvrSetparam");
-    ZVDVR_SetFpsPreviewToStreaming(15);
+    DvrSetFpsPreviewToStreaming(15);
     if (c.audioExtProc)
-        ZVDVR_SetAudioExtTrans(hDvr, 1);
+        DvrSetAudioExtTrans(hDvr, 1);
     if (!g_prev_start && !FileManageGetStatusofAsyncStart()) {
         std::printf("DVR FileManager Start failed, will be destroy\n\r\n");
         PlayChecked(15, 0, 1);
         if (!standAlone)
             return Start::Shutdown;
-        g_prev_start = 1;
-        BboxAppModeControl(2048);
+        // The engine was told to write before the storage start ended: it
+        // learns that it may not before it starts.
+        EnterPreviewOnly();
+        if (!DvrSetParam(hDvr, &g_RecParam, &g_MediaParam)) {
+            Fatal("DvrSetParam failed, will be destroy\n\r\n", "DvrSetParam() error!");
+            return Start::Shutdown;
+        }
     }
+    if (!g_prev_start)
+        FileManageRecoverStart();
     g_usleep(1750 * 1000);
     OEM_APP_Printf("DvrStart(Call)");
     if (!DvrStart(hDvr)) {
@@ -397,6 +425,7 @@ int DvrShutdown()
     DvrDestroy(hDvr);
     hDvr = nullptr;
     CheckTime("DvrDestroy");
+    FileManageRecoverStop();
     FileManageStop();
     DvrSystemSync();
     CheckTime("Sync");

@@ -100,3 +100,10 @@ DVRDSP_HANDLE BboxAppChangeDisplay(DVRDSP_HANDLE dsp, int toLcd, DvrDisplayParam
     standin::Call("BboxAppChangeDisplay", 0, "%d", toLcd);
     return dsp;
 }
+
+// Called for every frame: noting each call would fill the call log, so
+// these stand-ins leave the frame as it is.
+void DvrFrameStamp1(unsigned char*, int, int) {}
+void DvrFrameStamp2(unsigned char*, int, int) {}
+void DvrFrameStamp3(unsigned char*, int, int) {}
+void DvrFrameStamp4(unsigned char*, int, int) {}

@@ -38,3 +38,9 @@ int DvrDisplayOSDText(DVRDSP_HANDLE dsp, DvrRect* rect, DvrTextRequest* text);
 void osd_prepare();
 // Switches the stand-alone output between LCD and TV; returns the new handle.
 DVRDSP_HANDLE BboxAppChangeDisplay(DVRDSP_HANDLE dsp, int toLcd, DvrDisplayParam* display);
+// Frame-stamp callbacks of channels 1 to 4 (engine threads): text into the
+// frame's luma plane before it is encoded.
+void DvrFrameStamp1(unsigned char* luma, int width, int height);
+void DvrFrameStamp2(unsigned char* luma, int width, int height);
+void DvrFrameStamp3(unsigned char* luma, int width, int height);
+void DvrFrameStamp4(unsigned char* luma, int width, int height);

@@ -158,8 +158,12 @@ int FileManageStart(DVR_MSG_HANDLE queue, FileManInfo* info, int asynchronous)
         return 0;
     }
     pDvrFileman = &fileman;
-    if (asynchronous != 1)
-        return FileManageInit();
+    if (asynchronous != 1) {
+        if (FileManageInit())
+            return 1;
+        FileManageStop();  // a failed start leaves no half-set manager
+        return 0;
+    }
     g_initTaskSet = FileManCreateThread(&g_initTask, FileManageInitTask, nullptr, FILEMAN_TASK_STACK);
     return g_initTaskSet ? 1 : 0;
 }
@@ -170,6 +174,10 @@ int FileManageGetStatusofAsyncStart()
         pthread_join(g_initTask, nullptr);
         g_initTaskSet = false;
         ZV_TRACE(ZV_TRACE_INFO, "fileman async start status (%d)\n", g_asyncStatus);
+        // A failed initialisation leaves no half-set manager: naming then
+        // fails and nothing is written that nothing would recycle.
+        if (!g_asyncStatus)
+            FileManageStop();
     }
     return g_asyncStatus;
 }
@@ -250,6 +258,7 @@ void FileManageStop()
     // An initialisation still running would start the recycler afterwards.
     if (g_initTaskSet)
         FileManageGetStatusofAsyncStart();
+    FileManageRecoverStop();
     FileManageStopTask();
     if (fileman.lock) {
         pthread_mutex_destroy(fileman.lock);

@@ -137,6 +137,18 @@ void ChkFileTime(int kind);
 // Traces the errno text of a failed stat.
 void FileManTraceErrno(int error);
 
+// ---- power-cut recovery (fileman_recover.cpp) ----
+// Repairs, in a background task, every ".tmp" recording the lists hold (a
+// file cut by a power loss) and completes it as its completion callback
+// would have: container extension, allocated size, same place in the
+// lists. Returns the number of files handed to the task.
+int FileManageRecoverStart();
+// Ends the task after the file it is repairing.
+void FileManageRecoverStop();
+// Repairs and completes one listed file of a kind now: 1 when it was
+// completed, 0 when it stays as it is.
+int FileManageRecoverFile(int kind, const char* path);
+
 // ---- quota and recycling (fileman_recycle.cpp) ----
 std::uint64_t FilemanageDelFile(int ownerKind, int listKind, char* pathOut);
 int FileManageConfirmSize(int kind, int repeat);

@@ -59,6 +59,25 @@ FileManSubList* AppendSub(FileManKind* k, int capacity, const char* folderPath)
     return sub;
 }
 
+// Makes a sub-list for `folderPath` and puts it before the first sub-list
+// with a later folder (names begin with the time: byte order is age).
+FileManSubList* InsertSubInOrder(FileManKind* k, int capacity, const char* folderPath)
+{
+    FileManSubList* sub = MakeSubList(capacity);
+    if (!sub)
+        return nullptr;
+    std::snprintf(sub->path, sizeof sub->path, "%s", folderPath);
+    ZV_TRACE(ZV_TRACE_DETAIL, "maked new sub list dir : %s\n", sub->path);
+    GList* later = k->master.head;
+    while (later && std::strcmp(SubOf(later)->path, sub->path) <= 0)
+        later = later->next;
+    if (later)
+        g_queue_insert_before_link(&k->master, later, &sub->link);
+    else
+        g_queue_push_tail_link(&k->master, &sub->link);
+    return sub;
+}
+
 int AddFail(int step)
 {
     DvrSetLastError("FilemanageAddFile(%d) error!", step);
@@ -186,8 +205,17 @@ int FilemanageAddFile(int ownerKind, int listKind, const char* folderPath, const
         return AddFail(0);
     }
     FileManSubList* target = nullptr;
+    // Without a folder path a new sub-list takes the file's own folder, so
+    // that the folder can be found and removed with its last file.
+    std::string ownFolder;
+    if (!folderPath) {
+        const char* slash = std::strrchr(filePath, '/');
+        if (slash)
+            ownFolder.assign(filePath, static_cast<std::size_t>(slash - filePath));
+    }
+    const char* newFolder = folderPath ? folderPath : ownFolder.empty() ? nullptr : ownFolder.c_str();
     if (g_queue_is_empty(&k->master)) {
-        target = AppendSub(k, capacity, folderPath);
+        target = AppendSub(k, capacity, newFolder);
         if (!target) {
             ZV_TRACE(ZV_TRACE_ERROR, "first MakeSubList failed\n");
             return AddFail(1);
@@ -197,23 +225,24 @@ int FilemanageAddFile(int ownerKind, int listKind, const char* folderPath, const
         // handed out before the previous file of the folder is finished.
         if (!folderPath && !startNewSubList) {
             FileManSubList* own = SubOfFolder(k, filePath);
-            if (own && own->taken < own->capacity)
+            if (own && own->taken < own->capacity) {
                 target = own;
+            } else if (!own && newFolder) {
+                // Its sub-list went while the file was written (the recycler
+                // emptied the folder): the folder gets one again, in order.
+                target = InsertSubInOrder(k, capacity, newFolder);
+                if (!target) {
+                    ZV_TRACE(ZV_TRACE_ERROR, "first MakeSubList failed\n");
+                    return AddFail(3);
+                }
+            }
         }
         if (!target) {
             FileManSubList* last = LastSub(k);
             if (startNewSubList || last->taken >= last->capacity) {
                 ZV_TRACE(ZV_TRACE_DETAIL, "sub list full or build(%d) cur(%d) max(%d). will be make new sub list\n",
                     startNewSubList, last->taken, last->capacity);
-                // Without a folder path the new sub-list takes the file's own
-                // folder, so that it can be found and removed later.
-                std::string folder;
-                if (!folderPath) {
-                    const char* slash = std::strrchr(filePath, '/');
-                    if (slash)
-                        folder.assign(filePath, static_cast<std::size_t>(slash - filePath));
-                }
-                target = AppendSub(k, capacity, folderPath ? folderPath : folder.empty() ? nullptr : folder.c_str());
+                target = AppendSub(k, capacity, newFolder);
                 if (!target) {
                     ZV_TRACE(ZV_TRACE_ERROR, "first MakeSubList failed\n");
                     return AddFail(3);

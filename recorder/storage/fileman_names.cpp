@@ -15,13 +15,16 @@
 #include "zv_trace.h"
 #include "zvbb_msg.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 char g_LastMakeFile[FILEMAN_LAST_MAKE_FILE_SIZE];
 int g_FileFormat = 0;
@@ -173,31 +176,20 @@ bool AddToList(int kind, const char* path, std::uint64_t size, int capacity)
     return added;
 }
 
-// Gives `path` the container extension in `buffer`: what follows the last
-// '.' of the file name is replaced, or "." and the extension appended.
-void FinalName(const char* path, char* buffer)
-{
-    std::snprintf(buffer, FILEMAN_PATH_SIZE, "%s", path);
-    char* slash = std::strrchr(buffer, '/');
-    char* dot = std::strrchr(slash ? slash : buffer, '.');
-    std::size_t stem = dot ? static_cast<std::size_t>(dot - buffer) : std::strlen(buffer);
-    if (stem + 4 >= FILEMAN_PATH_SIZE) {
-        std::snprintf(buffer, FILEMAN_PATH_SIZE, "%s", path);  // no room: keep the name
-        return;
-    }
-    std::snprintf(buffer + stem, FILEMAN_PATH_SIZE - stem, ".%s", Extension());
-}
-
 // Completion of a continuous, event or parking file.
 int RecordingDone(int kind, int code, char* buffer, const char* path)
 {
     if (!path)
         return 0;
     ZV_TRACE(ZV_TRACE_INFO, "Done (%s)\n", path);
-    FinalName(path, buffer);
+    FileManFinalName(path, buffer);
     const char* name = buffer;
-    if (std::strcmp(path, buffer) != 0 && rename(BoardPath(path).c_str(), BoardPath(buffer).c_str()) != 0)
-        name = path;  // the file keeps its temporary name
+    if (std::strcmp(path, buffer) != 0) {
+        if (rename(BoardPath(path).c_str(), BoardPath(buffer).c_str()) != 0)
+            name = path;  // the file keeps its temporary name
+        else
+            FileManSyncFolderOf(buffer);
+    }
     bool uiEventDone = kind == FILEMAN_EVT && !BboxAppisStandAloneMode();
     std::uint64_t size = 0;
     int error = 0;
@@ -240,6 +232,33 @@ int PlainDone(int kind, int code, int capacity, const char* path)
 }
 
 }  // namespace
+
+void FileManFinalName(const char* path, char* buffer)
+{
+    std::snprintf(buffer, FILEMAN_PATH_SIZE, "%s", path);
+    char* slash = std::strrchr(buffer, '/');
+    char* dot = std::strrchr(slash ? slash : buffer, '.');
+    std::size_t stem = dot ? static_cast<std::size_t>(dot - buffer) : std::strlen(buffer);
+    if (stem + 4 >= FILEMAN_PATH_SIZE) {
+        std::snprintf(buffer, FILEMAN_PATH_SIZE, "%s", path);  // no room: keep the name
+        return;
+    }
+    std::snprintf(buffer + stem, FILEMAN_PATH_SIZE - stem, ".%s", Extension());
+}
+
+void FileManSyncFolderOf(const char* path)
+{
+    std::string folder = BoardPath(path);
+    std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    folder.resize(slash ? slash : 1);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
 
 int MakeINFFileName(void*, int, char* path)
 {

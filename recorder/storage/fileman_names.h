@@ -31,6 +31,13 @@ extern int g_FileFormat;
 // The sub-recording folder, outside the managed lists.
 extern const char* const kSubRecFolder;  // "/mnt/mmc/subrec"
 
+// `path` with the container extension in `buffer` (FILEMAN_PATH_SIZE
+// bytes): what follows the last '.' of the file name is replaced, or "."
+// and the extension appended.
+void FileManFinalName(const char* path, char* buffer);
+// Makes a rename in the folder of `path` durable (the folder is synced).
+void FileManSyncFolderOf(const char* path);
+
 // Naming: writes the file's full path into `path` (at least 128 bytes);
 // leaves it untouched on failure. `index` is the channel for stills.
 int MakeINFFileName(void* context, int index, char* path);

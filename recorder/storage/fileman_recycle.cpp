@@ -76,6 +76,10 @@ std::uint64_t DeleteOldest(int ownerKind, int listKind, char* pathOut, bool* pro
     if (g_queue_is_empty(&sub->files)) {
         ZV_TRACE(ZV_TRACE_ERROR, "sub length is 0. delete sub(0x%08lx) pool(0x%08lx). %s\n",
             reinterpret_cast<unsigned long>(sub), reinterpret_cast<unsigned long>(sub->pool), kBugText);
+        // Its folder goes too when nothing is in it (a file named there that
+        // the engine then dropped); a file still being written keeps it.
+        if (sub->path[0] && rmdir(BoardPath(sub->path).c_str()) == 0)
+            ZV_TRACE(ZV_TRACE_INFO, "sub dir deleted : %s\n", sub->path);
         g_queue_unlink(&k->master, &sub->link);
         FreeSubList(sub);
         *progress = true;
@@ -114,7 +118,9 @@ std::uint64_t DeleteOldest(int ownerKind, int listKind, char* pathOut, bool* pro
     sub->taken--;
     if (g_queue_is_empty(&sub->files)) {
         ZV_TRACE(ZV_TRACE_INFO, "sub list is empty. delete dir : %s\n", sub->path);
-        if (rmdir(BoardPath(sub->path).c_str()) != 0) {
+        if (!sub->path[0]) {
+            // A sub-list without a folder has nothing on the card to remove.
+        } else if (rmdir(BoardPath(sub->path).c_str()) != 0) {
             int error = errno;
             if (error == EEXIST || error == ENOTEMPTY) {
                 ZV_TRACE(ZV_TRACE_ERROR, "sub dir delete error(%d) : %s is not empty(check user file)\n", error,

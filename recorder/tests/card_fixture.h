@@ -3,6 +3,7 @@
 // pauses are driven by the test, and everything is stopped afterwards.
 #pragma once
 
+#include "app_blackbox.h"
 #include "board.h"
 #include "dvr_config.h"
 #include "dvr_fileman.h"
@@ -108,6 +109,7 @@ protected:
         Ticker::Get().Reset();
         FileManageSetSleep(Ticker::Hook);
         DvrCfgSetDefaults();
+        BboxAppReset();
         std::memset(dvr_last_error, 0, sizeof dvr_last_error);
         standin::ClearCalls();
     }

@@ -1,4 +1,5 @@
 // Recording names and the handling of finished files.
+#include "app_blackbox.h"
 #include "card_fixture.h"
 
 #include "fileman_names.h"
@@ -113,7 +114,6 @@ TEST_F(NamesTest, AFinishedFileTakesTheContainerExtensionAndItsAllocatedSize)
         total += static_cast<std::uint64_t>(info.st_blocks) * 512;
         EXPECT_EQ(Files(FILEMAN_INF).back(), final);
         EXPECT_TRUE(Called("LogPut Closed " + final));
-        EXPECT_TRUE(Called("BboxAppDoneCallback 3"));
     }
     EXPECT_EQ(pDvrFileman->kinds[FILEMAN_INF].curSize, total);
 }
@@ -136,7 +136,7 @@ TEST_F(NamesTest, TheUiHearsOfNewFilesUnlessTheRecorderRunsAlone)
         Write(path);
         EVTRecDoneCallback(nullptr, path);
         EXPECT_EQ(Called("DVRIPCToUISend 0x1106"), !standAlone);
-        EXPECT_TRUE(Called("BboxAppDoneCallback 9"));
+        EXPECT_TRUE(Called("DVRModeLED 0")) << "the event's completion hook ran";
         std::string final = std::string(path).substr(0, std::strlen(path) - 3) + "avi";
         EXPECT_EQ(Files(FILEMAN_EVT).back(), final);
         SetClock(board_time() + 10);  // the next round opens its own folder
@@ -198,7 +198,7 @@ TEST_F(NamesTest, StillAndManualNamesNeedTheirKindFolderOnTheCard)
     UsrRecDoneCallback(nullptr, manual);
     EXPECT_TRUE(Exists(manual)) << "written under its final name";
     EXPECT_EQ(Files(FILEMAN_USR).back(), manual);
-    EXPECT_TRUE(Called("BboxAppDoneCallback 11"));
+    EXPECT_EQ(BboxAppGetSubStatus(), BboxAppGetStatus()) << "the manual file's completion hook ran";
     EXPECT_FALSE(CalledStartingWith("LogPut"));
 }
 
@@ -223,9 +223,9 @@ TEST_F(NamesTest, AFileGoneBeforeItsCompletionPutsTheRecorderInStorageErrorMode)
     standin::ClearCalls();
     EVTRecDoneCallback(nullptr, path);  // never written
     EXPECT_TRUE(Called(std::string("LogPut Error ") + path + " (2)"));
-    EXPECT_TRUE(Called("BboxAppModeControl 2048"));
+    EXPECT_TRUE(BboxAppisMediaRemoved());
     EXPECT_TRUE(Called("DVRIPCToUISend 0x1106")) << "the UI still hears that the event ended";
-    EXPECT_TRUE(Called("BboxAppDoneCallback 9"));
+    EXPECT_TRUE(Called("DVRModeLED 0")) << "the event's completion hook ran";
     EXPECT_TRUE(Files(FILEMAN_EVT).empty());
 }
 
@@ -239,7 +239,6 @@ TEST_F(NamesTest, WithoutAStartedManagerNamesFailAndFinishedFilesAreOnlyLogged)
     standin::ClearCalls();
     INFRecDoneCallback(nullptr, "/mnt/mmc/x_I2.tmp");
     EXPECT_TRUE(Called("LogPut Closed /mnt/mmc/x_I2.avi"));
-    EXPECT_TRUE(Called("BboxAppDoneCallback 3"));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "dvr_message.h"
 
+#include <fstream>
+#include "fileman_names.h"
+
 namespace {
 
 using cardtest::CardTest;
@@ -24,6 +27,12 @@ protected:
         FileManLock();
         pDvrFileman->kinds[kind].limit = limit;
         FileManUnlock();
+    }
+    // A file with its bytes written (its allocated size is what counts).
+    void Written(const std::string& boardPath, std::size_t size)
+    {
+        File(boardPath, 0);
+        std::ofstream(Host(boardPath), std::ios::binary) << std::string(size, 'x');
     }
     std::uint64_t Current(int kind)
     {
@@ -163,6 +172,61 @@ TEST_F(RecycleTest, AZeroByteRecordingAtTheHeadDoesNotStopRecycling)
     EXPECT_EQ(FileManageConfirmSize(FILEMAN_INF, 1), 1);
     EXPECT_TRUE(Files(FILEMAN_INF).empty());
     EXPECT_EQ(Current(FILEMAN_INF), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A kind whose share is smaller than one recording: each finished file is
+// over the limit at once, while the engine already writes the next one into
+// the same folder (it names a file before it closes the one before).
+TEST_F(RecycleTest, AShareSmallerThanOneRecordingKeepsRecyclingAndLeavesNoEmptyFolder)
+{
+    ASSERT_EQ(Start(), 1);
+    ASSERT_TRUE(Ticker::Get().Idle());
+    SetLimit(FILEMAN_PARK, 1000);
+    char first[256] = {}, second[256] = {}, third[256] = {};
+    // Names are stamped to the second: the board clock moves on between them.
+    long long offset = SimClockOffsetUs();
+    auto NextSecond = [] { SimSetClockOffsetUs(SimClockOffsetUs() + 1000000); };
+    ASSERT_EQ(MakePRKFileName(nullptr, 0, first), 1);
+    NextSecond();
+    ASSERT_EQ(MakePRKFileName(nullptr, 0, second), 1);
+    Written(first, 70000);
+    Written(second, 30000);
+    ASSERT_EQ(ParkRecDoneCallback(nullptr, first), 1);
+    // The recycler removes the first file; the folder holds the second.
+    EXPECT_EQ(FileManageConfirmSize(FILEMAN_PARK, 1), 1);
+    std::string folder = std::string(second).substr(0, std::string(second).rfind('/'));
+    EXPECT_TRUE(Exists(folder));
+    ASSERT_EQ(ParkRecDoneCallback(nullptr, second), 1);
+    ASSERT_EQ(SubLists(FILEMAN_PARK).size(), 1u);
+    EXPECT_EQ(std::string(SubLists(FILEMAN_PARK)[0]->path), folder) << "the sub-list knows its folder";
+    // The second file goes like the first, and its folder with it.
+    std::memset(dvr_last_error, 0, sizeof dvr_last_error);
+    EXPECT_EQ(FileManageConfirmSize(FILEMAN_PARK, 1), 1);
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(Files(FILEMAN_PARK).empty());
+    EXPECT_STREQ(dvr_last_error, "");
+
+    // A named file the engine dropped (it never finished) leaves an empty
+    // sub-list; when the recycler reaches it, its empty folder goes too.
+    ASSERT_EQ(MakePRKFileName(nullptr, 0, third), 1);
+    std::string dropped = std::string(third).substr(0, std::string(third).rfind('/'));
+    EXPECT_TRUE(Exists(dropped));
+    char fourth[256] = {};
+    FileManLock();
+    SubLists(FILEMAN_PARK).back()->named = FILEMAN_DEFAULT_CAPACITY;  // full: the next name opens a new folder
+    FileManUnlock();
+    NextSecond();
+    ASSERT_EQ(MakePRKFileName(nullptr, 0, fourth), 1);
+    Written(fourth, 50000);
+    ASSERT_EQ(ParkRecDoneCallback(nullptr, fourth), 1);
+    EXPECT_EQ(FileManageConfirmSize(FILEMAN_PARK, 1), 1);
+    EXPECT_FALSE(Exists(dropped));
+    EXPECT_TRUE(Files(FILEMAN_PARK).empty());
+    SimSetClockOffsetUs(offset);
 }
 
 }  // namespace

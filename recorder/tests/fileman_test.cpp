@@ -1,5 +1,6 @@
 // The storage manager's inventory, start-up and limits on a simulated card.
 #include "card_fixture.h"
+#include "fileman_names.h"
 
 #include <sys/stat.h>
 
@@ -234,6 +235,14 @@ TEST_F(FileManTest, AsynchronousStartReportsItsStatusOnce)
     SimCardSetCapacity(100ull << 20);
     ASSERT_EQ(Start(kRatio, 1), 1) << "the thread starts";
     EXPECT_EQ(FileManageGetStatusofAsyncStart(), 0) << "the initialisation fails below the reserve";
+    // A failed start leaves no half-set manager: nothing names files that
+    // nothing would recycle.
+    EXPECT_EQ(pDvrFileman, nullptr);
+    char path[256] = "untouched";
+    EXPECT_EQ(MakeINFFileName(nullptr, 0, path), 0);
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(Start(kRatio, 0), 0) << "synchronously as well";
+    EXPECT_EQ(pDvrFileman, nullptr);
     FileManageStop();
     FileManageStop();  // twice is harmless
 }

@@ -1,9 +1,13 @@
 // Every row of the main loop's table, checked against the calls it makes to
 // the stand-in services, and the loop's own run-time and time-out handling.
 #include "app_blackbox.h"
+#include "board.h"
+#include "dvr_fileman.h"
+#include "fake_engine.h"
 #include "dvr_main.h"
 #include "dvr_time.h"
 #include "hvbbsetup.h"
+#include "sim_state.h"
 #include "standin.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
@@ -26,7 +30,7 @@ const std::string kDashes(70, '-');
 // Queries shape the handlers' decisions; the table lists what was done.
 bool IsQuery(const std::string& call)
 {
-    for (const char* prefix : {"BboxAppis", "BboxAppGetStatus", "DvrLdwsGetState", "BboxAppCheckError"})
+    for (const char* prefix : {"DvrLdwsGetState"})
         if (call.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -66,6 +70,7 @@ protected:
         DvrCoreReset();
         DvrCfgSetDefaults();
         hDvr = DvrCreate(nullptr);
+        ASSERT_NE(hDvr, nullptr);
         hMsg = DVRMessageCreate(DVR_MSG_COUNT, DVR_MSG_SIZE);
         pcmplayer = DVRPCMPlayer_Open(22050, 1, 16);
         g_RecvBuffer = m_buffer;
@@ -76,6 +81,9 @@ protected:
     void Fresh()
     {
         DvrCfgSetDefaults();
+        BboxAppReset();
+        FileManageStop();
+        board_umount2("/mnt/mmc", 0);
         g_prev_start = 0;
         g_MsgReadyFlag = 0;
         g_PowerDownCode = 0;
@@ -94,6 +102,7 @@ protected:
     }
     void TearDown() override
     {
+        FileManageStop();
         DVRMessageDestroy(hMsg);
         DvrCoreReset();
         DvrCfgSetDefaults();
@@ -128,11 +137,20 @@ protected:
     }
 
     zvtest::TempBoardRoot m_root;
+    zvtest::FakeEngine m_engine;
     unsigned char m_buffer[DVR_MSG_SIZE];
     std::string m_out;
 };
 
 auto UiMode = [] { g_DvrCfg.useFb = 0; };
+// A board clock a day ahead of the host's.
+constexpr long long kBoardAhead = 86400LL * 1000000;
+// Preview-only mode with the card back in its slot.
+auto MountedCardWithoutStorage = [] {
+    g_prev_start = 1;
+    BboxAppModeControl(BB_MODE_MEDIA_REMOVED);
+    ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
+};
 auto Set = [](const char* name, long value) { standin::SetResult(name, value); };
 
 }  // namespace
@@ -146,87 +164,97 @@ TEST_F(LoopTest, RecordingRows)
                 g_pBbSetupInst->eventBeep = 1;
                 g_pBbSetupInst->securityLed = 1;
             },
-            {"DvrMotionTimeClear", "BboxAppModeControl 8", "DVRModeLED 1", "DVRModeLED 7", "DvrEvent",
-                "DVRPCMPlayer_Play 0 1 0", "DVRIPCToUISend 0x1105"},
-            false, [] { EXPECT_EQ(g_pBbAppInst->osdStatus, 3); }},
+            {"DvrMotionTimeClear", "DVRModeLED 1", "DVRModeLED 7", "ZVDVR_Event", "DVRPCMPlayer_Play 0 1 0",
+                "DVRIPCToUISend 0x1105"},
+            false,
+            [] {
+                EXPECT_EQ(g_pBbAppInst->osdStatus, 3);
+                EXPECT_EQ(BboxAppGetSubStatus(), BB_EVT);
+            }},
         {"event in preview-only mode is ignored", DVR_EVENT, {}, [] { g_prev_start = 1; }, {}, false, nullptr},
-        {"event during an event is ignored", DVR_EVENT, {}, [] { Set("BboxAppisEventRecording", 1); }, {}, false,
+        {"event during an event is ignored", DVR_EVENT, {}, [] { BboxAppSetSubStatus(BB_EVT); }, {}, false,
             nullptr},
         {"event while parking stops parking recording first", DVR_EVENT, {},
-            [] { Set("BboxAppisParkingMode", 1); },
-            {"DvrStopParkRec", "DvrMotionTimeClear", "BboxAppModeControl 8", "DVRModeLED 1", "DvrEvent"}, false,
-            nullptr},
+            [] { BboxAppSetSubStatus(BB_PARKING); },
+            {"ZVDVR_StopParkRec", "DvrMotionTimeClear", "DVRModeLED 1", "ZVDVR_Event"}, false,
+            [] { EXPECT_EQ(BboxAppGetSubStatus(), BB_EVT); }},
         {"event while parking, parking stop fails", DVR_EVENT, {},
             [] {
-                Set("BboxAppisParkingMode", 1);
-                Set("DvrStopParkRec", 0);
+                BboxAppSetSubStatus(BB_PARKING);
+                Set("ZVDVR_StopParkRec", 0);
             },
-            {"DvrStopParkRec"}, true, [] { EXPECT_STREQ(dvr_last_error, "DvrStopParkRec() error!"); }},
+            {"ZVDVR_StopParkRec"}, true, [] { EXPECT_STREQ(dvr_last_error, "DvrStopParkRec() error!"); }},
         {"sensor data reaches the engine when ready", DVR_GSENSOR_DATA, std::vector<unsigned char>(16, 1),
-            [] { g_MsgReadyFlag = 1; }, {"DvrPutData 16"}, false, nullptr},
+            [] { g_MsgReadyFlag = 1; }, {"ZVDVR_PutData 16"}, false, nullptr},
         {"GPS data is dropped when not ready", DVR_GPS_DATA, std::vector<unsigned char>(16, 1),
             [] { g_MsgReadyFlag = 0; }, {}, false, nullptr},
         {"continuous start", DVR_INF_START, {}, [] { g_pBbAppInst->dvrMode = 0; },
-            {"DVRPCMPlayer_Play 5 0 0", "DvrStartInfRec", "BboxAppModeControl 2", "DVRModeLED 0"}, false,
+            {"DVRPCMPlayer_Play 5 0 0", "ZVDVR_StartInfRec", "DVRModeLED 0"}, false,
             [] {
+                EXPECT_EQ(BboxAppGetStatus(), BB_INF);
+                EXPECT_EQ(BboxAppGetSubStatus(), BB_INF);
                 EXPECT_EQ(g_pBbAppInst->dvrMode, 1);
                 EXPECT_EQ(g_pBbAppInst->osdStatus, 2);
             }},
         {"continuous start in preview-only mode", DVR_INF_START, {}, [] { g_prev_start = 1; }, {}, false, nullptr},
-        {"continuous stop", DVR_INF_STOP, {}, nullptr, {"DvrStopInfRec", "BboxAppModeControl 4096", "DVRModeLED 2"},
-            false, nullptr},
+        {"continuous stop", DVR_INF_STOP, {}, nullptr, {"ZVDVR_StopInfRec", "DVRModeLED 2"},
+            false, [] { EXPECT_EQ(BboxAppGetSubStatus(), BB_RDY); }},
         {"parking recording from normal mode with both lights", DVR_PARK_START, {},
             [] {
-                Set("BboxAppisNormalMode", 1);
+                BboxAppModeControl(BB_MODE_NORMAL);
                 g_pBbSetupInst->securityLed = 1;
                 g_pBbSetupInst->parkingLed = 1;
             },
-            {"DvrStopInfRec", "DVRModeLED 1", "DVRModeLED 8", "DvrStartParkRec", "BboxAppModeControl 4"}, false,
-            [] { EXPECT_EQ(g_pBbAppInst->osdStatus, 5); }},
-        {"parking recording while buffering is ignored", DVR_PARK_START, {}, [] { Set("BboxAppGetStatus", 2); }, {},
+            {"ZVDVR_StopInfRec", "DVRModeLED 1", "DVRModeLED 8", "ZVDVR_StartParkRec"}, false,
+            [] {
+                EXPECT_EQ(g_pBbAppInst->osdStatus, 5);
+                EXPECT_EQ(BboxAppGetSubStatus(), BB_PARKING);
+            }},
+        {"parking recording while buffering is ignored", DVR_PARK_START, {}, [] { BboxAppSetStatus(BB_BUF); }, {},
             false, nullptr},
-        {"parking recording when already parking", DVR_PARK_START, {}, [] { Set("BboxAppisParkingMode", 1); }, {},
+        {"parking recording when already parking", DVR_PARK_START, {}, [] { BboxAppSetSubStatus(BB_PARKING); }, {},
             false, nullptr},
-        {"parking recording fails", DVR_PARK_START, {}, [] { Set("DvrStartParkRec", 0); },
-            {"DVRModeLED 1", "DvrStartParkRec"}, true,
+        {"parking recording fails", DVR_PARK_START, {}, [] { Set("ZVDVR_StartParkRec", 0); },
+            {"DVRModeLED 1", "ZVDVR_StartParkRec"}, true,
             [] { EXPECT_STREQ(dvr_last_error, "DvrStartParkRec() error!"); }},
         {"parking stop without parking", DVR_PARK_STOP, {}, nullptr, {}, false, nullptr},
         {"parking stop", DVR_PARK_STOP, {},
             [] {
-                Set("BboxAppisParkingMode", 1);
+                BboxAppSetSubStatus(BB_PARKING);
                 g_pBbSetupInst->securityLed = 1;
             },
-            {"DvrStopParkRec", "DvrMotionTimeClear", "BboxAppModeControl 4096", "DVRModeLED 0", "DVRModeLED 7"}, false,
+            {"ZVDVR_StopParkRec", "DvrMotionTimeClear", "DVRModeLED 0", "DVRModeLED 7"}, false,
             [] {
+                EXPECT_EQ(BboxAppGetSubStatus(), BB_RDY);
                 EXPECT_EQ(g_pBbAppInst->osdStatus, 4);
                 EXPECT_EQ(g_MsgReadyFlag, 1);
             }},
         {"start in UI mode", DVR_START, {}, UiMode,
             {"ZVDVR_SetLinkToStreaming 0", "ZVDVR_SetDisplayParam 0,0,480x320,1,0,/dev/fb0 240,0,240x160,1,1,/dev/fb0",
-                "DvrSetParam rec=0", "DvrStart", "DVRModeLED 0", "DVRPCMPlayer_Play 5 0 0", "LogPut Recording Start",
+                "ZVDVR_SetParam rec=0", "ZVDVR_Record", "DVRModeLED 0", "DVRPCMPlayer_Play 5 0 0", "LogPut Recording Start",
                 "DVRIPCToUISend 0x1101"},
             false, [] { EXPECT_EQ(g_MsgReadyFlag, 1); }},
         {"start with a failing display", DVR_START, {}, [] { Set("ZVDVR_SetDisplayParam", 0); },
             {"ZVDVR_SetLinkToStreaming 0", "ZVDVR_SetDisplayParam 0,0,480x320,1,0,/dev/fb0 240,0,240x160,1,1,/dev/fb0"},
             true, [] { EXPECT_STREQ(dvr_last_error, "ZVDVR_SetDisplayParam() error!"); }},
-        {"start with a failing engine", DVR_START, {}, [] { Set("DvrStart", 0); },
+        {"start with a failing engine", DVR_START, {}, [] { Set("ZVDVR_Record", 0); },
             {"ZVDVR_SetLinkToStreaming 0", "ZVDVR_SetDisplayParam 0,0,480x320,1,0,/dev/fb0 240,0,240x160,1,1,/dev/fb0",
-                "DvrSetParam rec=0", "DvrStart"},
+                "ZVDVR_SetParam rec=0", "ZVDVR_Record"},
             true, [] { EXPECT_STREQ(dvr_last_error, "DvrStart() error!"); }},
         {"stop in UI mode", DVR_STOP, {}, UiMode,
-            {"DVRPCMPlayer_Play 6 1 1", "DvrStop 2147483647", "DVRModeLED 2", "DVRModeLED 9", "LogPut Recording Stop",
+            {"DVRPCMPlayer_Play 6 1 1", "ZVDVR_Stop 2147483647", "DVRModeLED 2", "DVRModeLED 9", "LogPut Recording Stop",
                 "DVRIPCToUISend 0x1102"},
             false, [] { EXPECT_EQ(g_MsgReadyFlag, 0); }},
         {"stop after a silent restart plays nothing", DVR_STOP, {}, [] { g_pBbAppInst->silentRestart = 1; },
-            {"DvrStop 2147483647", "DVRModeLED 2", "DVRModeLED 9", "LogPut Recording Stop"}, false, nullptr},
+            {"ZVDVR_Stop 2147483647", "DVRModeLED 2", "DVRModeLED 9", "LogPut Recording Stop"}, false, nullptr},
         {"direct stop", DVR_STOP_DIRECT, {}, UiMode,
-            {"DvrStop 0", "DVRModeLED 2", "DVRModeLED 9", "LogPut Recording Stop", "DVRIPCToUISend 0x1102"}, false,
+            {"ZVDVR_Stop 0", "DVRModeLED 2", "DVRModeLED 9", "LogPut Recording Stop", "DVRIPCToUISend 0x1102"}, false,
             nullptr},
         {"exit with a power-down code", DVR_EXIT, Int32(2), nullptr, {}, true,
             [] { EXPECT_EQ(g_PowerDownCode, 2); }},
         {"exit without a payload", DVR_EXIT, {}, nullptr, {}, true, [] { EXPECT_EQ(g_PowerDownCode, 0); }},
         {"user recording start", DVR_USER_REC_START, {}, nullptr,
-            {"ZVDVR_StartUserRec 60000", "BboxAppModeControl 16"}, false, nullptr},
+            {"ZVDVR_StartUserRec 60000"}, false, [] { EXPECT_EQ(BboxAppGetSubStatus(), BB_EVT); }},
         {"user recording stop", DVR_USER_REC_STOP, {}, nullptr, {"ZVDVR_StopUserRec"}, false, nullptr},
         {"storage error ends the daemon", DVR_FILEMAN_ERROR, {}, nullptr, {"DVRPCMPlayer_Play 22 1 0"}, true,
             [] { EXPECT_STREQ(dvr_last_error, "DVR_FILEMAN_ERROR"); }},
@@ -249,12 +277,14 @@ TEST_F(LoopTest, ParkingRows)
                 g_DvrCfg.videoUvc[1] = 1;
                 g_pBbSetupInst->parkingMotion = 1;
             },
-            {"BboxAppStatusPrint", "DvrStopInfRec", "CameraParkingIn 0", "GSensorManageStop", "GSensorManageStart",
-                "EnmClear", "ZVDVR_EnableMD 0 1", "BboxAppModeControl 1024", "DVRPCMPlayer_Play 10 1 0",
+            {"ZVDVR_StopInfRec", "CameraParkingIn 0", "GSensorManageStop", "GSensorManageStart",
+                "EnmClear", "ZVDVR_EnableMD 0 1", "DVRPCMPlayer_Play 10 1 0",
                 "LogPut " + kDashes, "LogPut Enter Parking Mode", "DVRIPCToUISend 0x1107"},
             false,
             [] {
                 EXPECT_EQ(g_pBbAppInst->dvrMode, 2);
+                EXPECT_EQ(BboxAppGetStatus(), BB_MD);
+                EXPECT_EQ(BboxAppGetSubStatus(), BB_MD);
                 EXPECT_EQ(g_pBbAppInst->parkEntryCause, 0);
                 EXPECT_EQ(g_pBbAppInst->osdStatus, 4);
                 EXPECT_EQ(g_MsgReadyFlag, 1);
@@ -266,52 +296,65 @@ TEST_F(LoopTest, ParkingRows)
                 g_pBbAppInst->dvrMode = 2;
                 g_DvrCfg.videoUvc[1] = 1;
             },
-            {"DvrStopParkRec", "DvrMotionTimeClear", "ZVDVR_EnableMD 0 0", "CameraParkingOut 0", "GSensorManageStop",
-                "GSensorManageStart", "DvrStartInfRec", "BboxAppModeControl 2", "DVRModeLED 0",
+            {"ZVDVR_StopParkRec", "DvrMotionTimeClear", "ZVDVR_EnableMD 0 0", "CameraParkingOut 0", "GSensorManageStop",
+                "GSensorManageStart", "ZVDVR_StartInfRec", "DVRModeLED 0",
                 "DVRPCMPlayer_Play 11 1 0", "LogPut Exit Parking Mode", "LogPut " + kDashes, "DVRIPCToUISend 0x118"},
             false,
             [] {
                 EXPECT_EQ(g_pBbAppInst->dvrMode, 1);
                 EXPECT_EQ(g_pBbAppInst->osdStatus, 2);
+                EXPECT_EQ(BboxAppGetStatus(), BB_INF);
             }},
         {"enter parking without motion detection", DVR_GSENSOR_MOVEMENT_IN, {},
             [] {
                 g_MsgReadyFlag = 1;
                 g_pBbAppInst->dvrMode = 1;
+                SimSetClockOffsetUs(kBoardAhead);
             },
-            {"BboxAppStatusPrint", "DvrStopInfRec", "CameraParkingIn 0", "GSensorManageStop", "GSensorManageStart",
-                "EnmClear", "BboxAppSetStatus 8", "BboxAppSetSubStatus 8", "DVRPCMPlayer_Play 10 1 0",
+            {"ZVDVR_StopInfRec", "CameraParkingIn 0", "GSensorManageStop", "GSensorManageStart",
+                "EnmClear", "DVRPCMPlayer_Play 10 1 0",
                 "LogPut " + kDashes, "LogPut Enter Parking Mode"},
             false,
             [] {
                 EXPECT_EQ(g_pBbAppInst->parkEntryCause, 1);
                 EXPECT_EQ(g_pBbAppInst->osdStatus, 0);
+                // The parking period is timed on the board's clock.
+                EXPECT_NEAR(g_pBbAppInst->parkStartTime, static_cast<double>(board_time()), 2.0);
+                SimSetClockOffsetUs(0);
+                EXPECT_EQ(BboxAppGetStatus(), BB_RDY);
+                EXPECT_EQ(BboxAppGetSubStatus(), BB_RDY);
             }},
         {"enter parking twice is ignored", DVR_GSENSOR_MOVEMENT_IN, {},
             [] {
                 g_MsgReadyFlag = 1;
                 g_pBbAppInst->dvrMode = 2;
             },
-            {"BboxAppStatusPrint"}, false, nullptr},
+            {}, false, nullptr},
         {"enter parking while not ready is ignored", DVR_GSENSOR_MOVEMENT_IN, {}, [] { g_MsgReadyFlag = 0; },
-            {"BboxAppStatusPrint"}, false, nullptr},
+            {}, false, nullptr},
         {"enter parking, G-sensor restart fails", DVR_GSENSOR_MOVEMENT_IN, {},
             [] {
                 g_MsgReadyFlag = 1;
                 Set("GSensorManageStart", 0);
             },
-            {"BboxAppStatusPrint", "DvrStopInfRec", "CameraParkingIn 0", "GSensorManageStop", "GSensorManageStart"}, true,
+            {"ZVDVR_StopInfRec", "CameraParkingIn 0", "GSensorManageStop", "GSensorManageStart"}, true,
             [] { EXPECT_STREQ(dvr_last_error, "GSensorManageStart() error!"); }},
         {"leave parking with recstart 0", DVR_GSENSOR_MOVEMENT_OUT, {},
             [] {
                 g_MsgReadyFlag = 1;
                 g_pBbAppInst->dvrMode = 2;
                 g_DvrCfg.recStart = 0;
+                SimSetClockOffsetUs(kBoardAhead);
             },
-            {"DvrStopParkRec", "DvrMotionTimeClear", "CameraParkingOut 0", "GSensorManageStop", "GSensorManageStart",
-                "DvrStartInfRec", "BboxAppModeControl 512", "DVRModeLED 2", "DVRModeLED 9", "DVRPCMPlayer_Play 11 1 0",
+            {"ZVDVR_StopParkRec", "DvrMotionTimeClear", "CameraParkingOut 0", "GSensorManageStop", "GSensorManageStart",
+                "ZVDVR_StartInfRec", "DVRModeLED 2", "DVRModeLED 9", "DVRPCMPlayer_Play 11 1 0",
                 "LogPut Exit Parking Mode", "LogPut " + kDashes},
-            false, [] { EXPECT_EQ(g_pBbAppInst->dvrMode, 0); }},
+            false,
+            [] {
+                EXPECT_EQ(g_pBbAppInst->dvrMode, 0);
+                EXPECT_NEAR(g_pBbAppInst->parkEndTime, static_cast<double>(board_time()), 2.0);
+                SimSetClockOffsetUs(0);
+            }},
         {"leave parking when not parking", DVR_GSENSOR_MOVEMENT_OUT, {},
             [] {
                 g_MsgReadyFlag = 1;
@@ -322,7 +365,7 @@ TEST_F(LoopTest, ParkingRows)
             [] {
                 g_MsgReadyFlag = 1;
                 g_pBbAppInst->dvrMode = 2;
-                Set("BboxAppisEventRecording", 1);
+                BboxAppSetSubStatus(BB_EVT);
             },
             {}, false, nullptr},
         {"leave parking while not ready", DVR_GSENSOR_MOVEMENT_OUT, {},
@@ -344,7 +387,8 @@ TEST_F(LoopTest, DeviceAndSettingRows)
     const std::vector<Row> rows = {
         {"display change", DVR_DISPLAY, {}, [] { g_DvrCfg.displayOn[1] = 0; },
             {"ZVDVR_SetDisplayParam 0,0,480x320,1,0,/dev/fb0 240,0,240x160,1,1,/dev/fb0"}, false, nullptr},
-        {"picture in picture", DVR_PIP_SET, pip, nullptr, {"DvrSetDisp"}, false,
+        {"picture in picture", DVR_PIP_SET, pip, nullptr,
+            {"ZVDVR_SetDisplayParam 10,20,300x200,1,0,/dev/fb0 330,5,150x100,1,1,/dev/fb0"}, false,
             [] {
                 EXPECT_EQ(g_DispParam.window[0].x, 10);
                 EXPECT_EQ(g_DispParam.window[0].height, 200);
@@ -359,12 +403,25 @@ TEST_F(LoopTest, DeviceAndSettingRows)
         {"G-sensor start", DVR_GSEN_START, {}, nullptr, {"GSensorManageStart"}, false, nullptr},
         {"sound for the missing card", DVR_PCM_WARNING_SD_REMOVED, {}, nullptr, {"DVRPCMPlayer_Play 15 0 0"}, false,
             nullptr},
-        {"card back in stand-alone mode", DVR_SD_INSERTED, {}, nullptr,
-            {"BboxAppPrepareRecord", "BboxAppUpgrade", "SetAlsaMute 2 0", "SetAlsaVolume 0 60"}, false, nullptr},
-        {"card back, preparation fails", DVR_SD_INSERTED, {}, [] { Set("BboxAppPrepareRecord", 0); },
-            {"BboxAppPrepareRecord"}, true, [] { EXPECT_STREQ(dvr_last_error, "BboxAppPrepareRecord() error!"); }},
-        {"card back with an upgrade", DVR_SD_INSERTED, {}, [] { Set("BboxAppUpgrade", 1); },
-            {"BboxAppPrepareRecord", "BboxAppUpgrade"}, true,
+        {"card back in stand-alone mode", DVR_SD_INSERTED, {}, MountedCardWithoutStorage,
+            {"BboxAppUpgrade", "SetAlsaMute 2 0", "SetAlsaVolume 0 60"}, false,
+            [] {
+                EXPECT_EQ(g_prev_start, 0);
+                EXPECT_FALSE(BboxAppisMediaRemoved());
+                EXPECT_NE(pDvrFileman, nullptr);
+                EXPECT_EQ(g_MsgReadyFlag, 1);
+            }},
+        {"card back but not mounted", DVR_SD_INSERTED, {}, [] { g_prev_start = 1; }, {}, true,
+            [] {
+                EXPECT_STREQ(dvr_last_error, "BboxAppPrepareRecord() error!");
+                EXPECT_EQ(pDvrFileman, nullptr);
+            }},
+        {"card back with an upgrade", DVR_SD_INSERTED, {},
+            [] {
+                MountedCardWithoutStorage();
+                Set("BboxAppUpgrade", 1);
+            },
+            {"BboxAppUpgrade"}, true,
             [] { EXPECT_STREQ(dvr_last_error, "BboxAppUpgrade() error!"); }},
         {"TV cable in UI mode", DVR_TVOUT_DETECTED, {}, UiMode, {"DVRIPCToUISend 0x1109"}, false, nullptr},
         {"TV cable in stand-alone mode on the LCD", DVR_TVOUT_DETECTED, {}, nullptr, {"BboxAppChangeDisplay 0"}, false,
@@ -499,8 +556,7 @@ TEST_F(LoopTest, MessagesAreHandledInOrderAndTimeOutsRefreshTheScreen)
     testing::internal::CaptureStdout();
     DvrMainLoop();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(standin::Calls(), (Calls{"BboxAppCheckError 16", "McuWdtReset 30", "BboxAppCheckError 16",
-                                    "DVRModeLED 3", "BboxAppCheckError 16"}));
+    EXPECT_EQ(standin::Calls(), (Calls{"McuWdtReset 30", "DVRModeLED 3"}));
     EXPECT_EQ(g_PowerDownCode, 1);
 
     // An empty queue times out once (one real second), refreshes the screen,
@@ -515,5 +571,5 @@ TEST_F(LoopTest, MessagesAreHandledInOrderAndTimeOutsRefreshTheScreen)
     DvrMainLoop();
     testing::internal::GetCapturedStdout();
     DVRSetmsTimeSource(nullptr);
-    EXPECT_EQ(standin::Calls(), (Calls{"BboxAppCheckError 16", "osd_prepare"}));
+    EXPECT_EQ(standin::Calls(), (Calls{"osd_prepare"}));
 }

@@ -184,7 +184,7 @@ TEST_F(ProcessTest, UiSettingWithoutCardWarnsAndShutsDown)
     EXPECT_TRUE(Has(out, "stand-in DVRPCMPlayer_Play 15 0 0")) << out;
     EXPECT_TRUE(Has(out, "proc Sync check time")) << "the shutdown sequence runs";
     // Nothing after the card check was started.
-    for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrCreate", "DvrDisplayInit", "DvrStart",
+    for (const char* absent : {"DVRMessageCreate", "FileManageStart", "DvrSetParam", "DvrDisplayInit", "DvrStart",
              "gpio_set_value 156", "reboot"})
         EXPECT_FALSE(Has(out, absent)) << absent;
     EXPECT_TRUE(Has(out, "stand-in LogExit"));
@@ -201,10 +201,11 @@ TEST_F(ProcessTest, RunTimeEndsARecordingRunInTheUiSetting)
     EXPECT_TRUE(NormalExit(status)) << out;
     EXPECT_TRUE(Has(out, "zvdvr run time (1) : for debugging ( auto stop at time )\n"));
     const char* inOrder[] = {"stand-in DVRPCMPlayer_Play 4 0 1", "/mnt/mmc/NORMAL created\n",
-        "proc FileManageStart check time", "proc DvrCreate check time", "DvrSetParam rec=1", "fileman async start status (1)\n", "DvrStart(Call)",
-        "proc DvrStart check time", "BboxAppModeControl 2 ", "DVRModeLED 0", "DVRIPCStart",
+        "proc FileManageStart check time", "proc DvrCreate check time", "DvrSetParam rec=1",
+        "fileman async start status (1)\n", "DvrStart(Call)", "DvrStart result(1)", "proc DvrStart check time",
+        "Set Normal  Mode", "DVRModeLED 0", "DVRIPCStart",
         "LogPut Recording Start", "DVRIPCToUISend 0x1101", "proc BboxAppAgingCommanderStart check time",
-        "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop 2147483647", "proc DvrStop check time",
+        "ZVDVR Auto Timeout. Exit\n", "DVRIPCStop", "DvrStop flush(2147483647)", "proc DvrStop check time",
         "proc DvrDestroy check time", "proc Sync check time", "stand-in LogExit", "DVRPCMPlayer_Close"};
     std::size_t at = 0;
     for (const char* text : inOrder) {
@@ -239,8 +240,8 @@ TEST_F(ProcessTest, TerminateSignalEndsTheLoopInOrderAndASecondOneIsIgnored)
         at = found;
     }
     // Stand-alone without a card: preview-only, so nothing records.
-    EXPECT_TRUE(Has(out, "BboxAppModeControl 2048"));
     EXPECT_TRUE(Has(out, "DvrSetParam rec=0"));
+    EXPECT_TRUE(Has(out, "Set READY (No Write)"));
     EXPECT_FALSE(Has(out, "FileManageStart "));
     EXPECT_EQ(UiReports(), std::vector<std::int32_t>{ZVBB_UI_DVR_EXIT});
 }

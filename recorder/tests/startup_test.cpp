@@ -2,6 +2,7 @@
 // a child process with one stand-in made to fail, and reads what it printed.
 #include "board.h"
 #include "dvr_main.h"
+#include "fake_engine.h"
 #include "hvbbsetup.h"
 #include "sim_state.h"
 #include "standin.h"
@@ -30,7 +31,7 @@ struct StartCase {
     const char* lastError;                // null: not checked
 };
 
-std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c)
+std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c, const char* cfgPath = nullptr)
 {
     std::string log = root.host("/core.log");
     std::fflush(stdout);
@@ -41,12 +42,15 @@ std::string RunCore(const zvtest::TempBoardRoot& root, const StartCase& c)
         std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep prints and traces in order
         for (const auto& [name, value] : c.results)
             standin::SetResult(name, value);
-        std::string cfg = c.standAlone ? "/usr/dvr_fhdvga2ch_lcd_standalone.cfg" : "/usr/dvr_fhdvga2ch_lcd_qth8200m.cfg";
+        std::string cfg = cfgPath ? cfgPath
+            : c.standAlone       ? "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"
+                                 : "/usr/dvr_fhdvga2ch_lcd_qth8200m.cfg";
         std::vector<std::string> args = {"zvdvr", "-cfg", cfg, "-runtime", "1"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        zvtest::FakeEngine engine;
         int status = DvrAppMain(static_cast<int>(args.size()), argv.data());
         std::printf("EXIT=%d LAST_ERROR=%s\n", status, dvr_last_error);
         std::fflush(stdout);
@@ -68,16 +72,22 @@ TEST(StartUp, FatalAndReturnRules)
             {"McuInit", "DVRPCMPlayer_Open", shutdown}, nullptr},
         {"pin failure returns at once", false, true, {{"init_pin", 5}}, {"init_pin"}, {"McuInit", shutdown}, nullptr},
         {"sound player failure", false, true, {{"DVRPCMPlayer_Open", 0}},
-            {"PCMPlayer create failed, will be destroy this program\n\r\n", shutdown}, {"IsMount", "DvrCreate"},
+            {"PCMPlayer create failed, will be destroy this program\n\r\n", shutdown}, {"IsMount", "ZVDVR_Create"},
             "DVRPCMPlayer_Open() error!"},
         {"storage failure in the UI setting", false, true, {{"FileManageStart", 0}},
             {"File manager start failed, will be destroy this program\n\r\n", "DVRPCMPlayer_Play 15 0 1", shutdown},
-            {"DvrCreate", "GSensorManageStart"}, nullptr},
+            {"ZVDVR_Create", "GSensorManageStart"}, nullptr},
         {"storage failure in the stand-alone setting goes on without storage", true, true,
             {{"FileManageStart", 0}},
-            {"File manager start failed", "DVRPCMPlayer_Play 15 0 1", "BboxAppModeControl 2048", "DvrSetParam rec=0",
-                "BboxAppModeControl 4096", "ZVDVR Auto Timeout. Exit", shutdown, "DvrSystemReboot: reboot"},
-            {"FileManageGetStatusofAsyncStart"}, "Auto Timeout!"},
+            {"File manager start failed", "DVRPCMPlayer_Play 15 0 1", "ZVDVR_SetParam rec=0", "ZVDVR_Record",
+                "Set READY (No Write)", "ZVDVR Auto Timeout. Exit", shutdown, "DvrSystemReboot: reboot"},
+            {"fileman async start status", "ZVDVR_SetParam rec=1"}, "Auto Timeout!"},
+        {"late storage failure in the stand-alone setting stops the writing before the engine starts", true, true,
+            {{"FileManageGetStatusofAsyncStart", 0}},
+            {"ZVDVR_SetParam rec=1", "fileman async start status (0)", "DVR FileManager Start failed, will be destroy",
+                "ZVDVR_SetParam rec=0", "DvrStart(Call)", "ZVDVR_Record", "Set READY (No Write)",
+                "ZVDVR Auto Timeout. Exit", shutdown},
+            {"FileManageTask Started", "Set Normal  Mode"}, "Auto Timeout!"},
         {"late storage failure in the UI setting", false, true, {{"FileManageGetStatusofAsyncStart", 0}},
             {"DVR FileManager Start failed, will be destroy\n\r\n", "DVRPCMPlayer_Play 15 0 1", shutdown},
             {"DvrStart(Call)"}, nullptr},
@@ -90,16 +100,17 @@ TEST(StartUp, FatalAndReturnRules)
         {"GPS failure", false, true, {{"GpsManageStart", 0}}, {"GPS manager start failed, will be destroy\n\r\n", shutdown},
             {"DvrMotionTaskStart"}, "GpsManageStart() error!"},
         {"motion task failure", false, true, {{"DvrMotionTaskStart", 0}},
-            {"Motion task create failed, will be destroy\n\r\n", shutdown}, {"DvrCreate"}, "DvrMotionTaskStart() error!"},
-        {"engine create failure", false, true, {{"DvrCreate", 0}}, {"DVR create failed, will be destroy\n\r\n", shutdown},
-            {"DvrSetDisp", "stand-in DvrStop"}, "DvrCreate() error!"},
-        {"engine parameters failure", false, true, {{"DvrSetParam", 0}},
-            {"DvrSetDisp", "DvrSetParam failed, will be destroy\n\r\n", "DvrStop 2147483647", shutdown},
+            {"Motion task create failed, will be destroy\n\r\n", shutdown}, {"ZVDVR_Create"}, "DvrMotionTaskStart() error!"},
+        {"engine create failure", false, true, {{"ZVDVR_Create", 0}},
+            {"DvrCreate out of memory\n", "DVR create failed, will be destroy\n\r\n", shutdown},
+            {"ZVDVR_SetDisplayParam", "stand-in ZVDVR_Stop"}, "DvrCreate() error!"},
+        {"engine parameters failure", false, true, {{"ZVDVR_SetParam", 0}},
+            {"ZVDVR_SetDisplayParam", "DvrSetParam failed, will be destroy\n\r\n", "ZVDVR_Stop 2147483647", shutdown},
             {"DvrStart(Call)"}, "DvrSetParam() error!"},
-        {"display parameters failure is only printed", false, true, {{"DvrSetDisp", 0}},
+        {"display parameters failure is only printed", false, true, {{"ZVDVR_SetDisplayParam", 0}},
             {"DvrSetDisp failed, will be destroy\n\r\n", "DvrStart(Call)", "ZVDVR Auto Timeout. Exit", shutdown}, {},
             "Auto Timeout!"},
-        {"engine start failure", false, true, {{"DvrStart", 0}}, {"DVR start failed, will be destroy\n\r\n", shutdown},
+        {"engine start failure", false, true, {{"ZVDVR_Record", 0}}, {"DVR start failed, will be destroy\n\r\n", shutdown},
             {"DVRIPCStart"}, "DvrStart() error!"},
         {"IPC failure", false, true, {{"DVRIPCStart", 0}},
             {"dvr IPC start failed, will be destroy this program\n\r\n", shutdown}, {"ZVDVR Auto Timeout"},
@@ -141,6 +152,29 @@ TEST(StartUp, FatalAndReturnRules)
         if (c.lastError) {
             EXPECT_NE(out.find(std::string("LAST_ERROR=") + c.lastError + "\n"), std::string::npos) << out;
         }
+        SetupRemoveShared();
+        ZVBBIpcRemoveAll();
+    }
+}
+
+// The camera update and the motion parameters go to the device of the
+// channel that is the USB camera, whichever channel that is.
+TEST(StartUp, UsbCameraCommandsGoToTheUsbChannelsDevice)
+{
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        zvtest::TempBoardRoot root;
+        std::string cfg = zvtest::ReadFile(std::string(ZVDVR_RES_DIR) + "/dvr_fhdvga2ch_lcd_qth8200m.cfg");
+        cfg += "\nvideo" + std::to_string(channel) + "uvc=1\ncamera0device=/dev/video7\ncamera1device=/dev/video1\n"
+               "motionenable=1\n";
+        zvtest::WriteFile(root.host("/usr/usb.cfg"), cfg);
+        ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
+        std::string out = RunCore(root, StartCase {"usb", false, true, {}, {}, {}, nullptr}, "/usr/usb.cfg");
+        std::string usb = channel == 0 ? "/dev/video7" : "/dev/video1";
+        std::string other = channel == 0 ? "/dev/video1" : "/dev/video7";
+        EXPECT_NE(out.find("DevUpdateViaUSB " + usb + " 3 0"), std::string::npos) << out;
+        EXPECT_NE(out.find("DevUpdateViaUSB " + usb + " 11 0"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DevUpdateViaUSB " + other), std::string::npos) << out;
         SetupRemoveShared();
         ZVBBIpcRemoveAll();
     }
