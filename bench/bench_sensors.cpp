@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -47,13 +50,20 @@ void GSensorTaskHour(benchmark::State& state)
     g_MsgReadyFlag = 1;
     DVR_MSG_HANDLE queue = DVRMessageCreate(10, 128);
     cur_gsensor_drv = &g_drive;
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
     for (auto _ : state) {
         GSensorRun run;
         run.queue = queue;
         long now = 1000;
+        // The task's start-up lines are not part of the figure's output.
+        std::fflush(stdout);
+        int saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
         GSensorRunBegin(&run, now);
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(null);
+        close(saved);
         for (int cycle = 0; cycle < 72000; ++cycle, now += 50) {
             GSensorRunCycle(&run, now);
             unsigned char data[128];
