@@ -1,205 +1,376 @@
 // Index rebuilding for AVI files without an index.
+//
+// Every offset is checked against the structure it belongs to before it is
+// read or written: a header field is written only inside a chunk that holds
+// it whole, inside its parent list, before the data. Sizes are added in 64
+// bits, so a size near 0xFFFFFFFF cannot wrap a step to zero.
 #include "avi_repair.h"
 
 #include "board_root.h"
 #include "zv_trace.h"
 
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
+namespace zvdvr {
 namespace {
 
+constexpr std::uint64_t kMaxFile = 1ull << 30;     // OpenDML files (past 1 GB) are not handled
+constexpr std::uint32_t kMaxChunk = 1u << 28;
+constexpr std::size_t kMaxStreams = 100;
+// Less than this after the header holds no frame worth keeping when none of it parses.
+constexpr std::uint64_t kHeaderOnly = 64 * 1024;           // two digits in a chunk id
+constexpr std::uint32_t kKeyFrame = 0x10;          // AVIIF_KEYFRAME
+
 std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+
 void PutLe32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = std::uint8_t(v >> (8 * i));
 }
 
-bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size)
-{
-    return pread(fd, buffer, size, off_t(offset)) == ssize_t(size);
-}
-
-bool WriteLe32At(int fd, std::uint64_t offset, std::uint32_t v)
-{
-    std::uint8_t b[4];
-    PutLe32(b, v);
-    return pwrite(fd, b, 4, off_t(offset)) == 4;
-}
-
 struct Stream {
+    bool typed = false;              // its strh was read
     bool video = false;
-    std::uint64_t strhLengthAt = 0;  // file offset of strh dwLength
-    std::uint32_t blockAlign = 1;     // audio: bytes per sample frame
+    std::uint64_t lengthAt = 0;      // offset of strh dwLength, 0 = none
+    std::uint32_t blockAlign = 1;    // audio: bytes per sample frame
     std::uint32_t chunks = 0;
     std::uint64_t bytes = 0;
 };
 
-// True when an Annex-B access unit holds an IDR slice.
-bool HasIdr(const std::vector<std::uint8_t>& au)
-{
-    for (std::size_t i = 0; i + 3 < au.size(); ++i)
-        if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1 && (au[i + 3] & 0x1f) == 5)
-            return true;
-    return false;
-}
+class Parser {
+public:
+    Parser(const std::uint8_t* data, std::uint64_t size) : d(data), n(size) {}
 
-int StreamOf(const std::uint8_t* id)
+    bool is(std::uint64_t at, const char* id) const { return at + 4 <= n && !std::memcmp(d + at, id, 4); }
+    // A list `LIST <size> <type>` at `at`.
+    bool isList(std::uint64_t at, const char* type) const { return is(at, "LIST") && is(at + 8, type); }
+    std::uint32_t size(std::uint64_t at) const { return Le32(d + at + 4); }
+
+    // First list of `type` at an even offset in [from, to).
+    std::uint64_t findList(std::uint64_t from, std::uint64_t to, const char* type) const
+    {
+        for (std::uint64_t at = from; at + 12 <= to && at + 12 <= n; at += 2)
+            if (isList(at, type))
+                return at;
+        return 0;
+    }
+
+    // The stream a chunk id names ("00dc", "01wb"), -1 for none.
+    int streamOf(std::uint64_t at, const std::vector<Stream>& streams) const
+    {
+        const std::uint8_t* id = d + at;
+        if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9')
+            return -1;
+        int s = (id[0] - '0') * 10 + (id[1] - '0');
+        if (s >= int(streams.size()))
+            return -1;
+        bool videoId = (id[2] == 'd' && (id[3] == 'c' || id[3] == 'b'));
+        bool audioId = id[2] == 'w' && id[3] == 'b';
+        if (!videoId && !audioId)
+            return -1;
+        const Stream& st = streams[s];
+        if (st.typed && st.video != videoId)
+            return -1;
+        return s;
+    }
+
+    // An id that may stand at a chunk boundary inside movi.
+    bool plausibleId(std::uint64_t at, const std::vector<Stream>& streams) const
+    {
+        if (at + 8 > n)
+            return false;
+        return streamOf(at, streams) >= 0 || is(at, "JUNK") || is(at, "LIST") || is(at, "idx1") ||
+            (d[at] == 'i' && d[at + 1] == 'x' && d[at + 2] >= '0' && d[at + 2] <= '9');
+    }
+
+    // A chunk header at `at` with a known id and its data inside the file.
+    bool fits(std::uint64_t at, const std::vector<Stream>& streams) const
+    {
+        if (at + 8 > n || !plausibleId(at, streams) || is(at, "idx1"))
+            return false;
+        std::uint32_t sz = size(at);
+        return sz <= kMaxChunk && at + 8 + std::uint64_t(sz) <= n;
+    }
+
+    std::uint64_t next(std::uint64_t at) const
+    {
+        std::uint32_t sz = size(at);
+        return at + 8 + std::uint64_t(sz) + (sz & 1);
+    }
+
+    // What follows the chunk at `at` is another chunk, or the end of the data.
+    bool chained(std::uint64_t at, const std::vector<Stream>& streams) const
+    {
+        std::uint64_t after = next(at);
+        return after + 8 > n || plausibleId(after, streams);
+    }
+
+    // A stream chunk whose data looks right: video starts with an H.264
+    // start code, sound holds whole sample frames.
+    bool content(std::uint64_t at, const std::vector<Stream>& streams) const
+    {
+        int s = streamOf(at, streams);
+        if (s < 0)
+            return false;
+        std::uint32_t sz = size(at);
+        if (d[at + 2] == 'w')
+            return sz % streams[s].blockAlign == 0;
+        const std::uint8_t* p = d + at + 8;
+        return sz == 0 || (sz >= 3 && p[0] == 0 && p[1] == 0 && p[2] == 1) ||
+            (sz >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 1);
+    }
+
+    // Where the scan goes on after damage: a stream chunk, right in every
+    // respect, at an even offset (chunks are padded to even sizes).
+    bool resyncPoint(std::uint64_t at, const std::vector<Stream>& streams) const
+    {
+        return fits(at, streams) && content(at, streams) && chained(at, streams);
+    }
+
+    // The chunk at `at` can be taken as it stands. One that is followed by
+    // no chunk is either the last one written (zeros or garbage may follow
+    // after a power cut) or has a wrong size: it is taken only when its data
+    // looks right and hides no other chunk.
+    bool acceptable(std::uint64_t at, const std::vector<Stream>& streams) const
+    {
+        if (!fits(at, streams))
+            return false;
+        if (chained(at, streams))
+            return true;
+        if (!content(at, streams))
+            return false;
+        for (std::uint64_t q = at + 8; q < at + 8 + std::uint64_t(size(at)); q += 2)
+            if (resyncPoint(q, streams))
+                return false;
+        return true;
+    }
+
+    // True when an Annex-B access unit holds an IDR slice.
+    bool hasIdr(std::uint64_t at, std::uint32_t sz) const
+    {
+        const std::uint8_t* p = d + at;
+        for (std::uint32_t i = 0; i + 3 < sz; ++i)
+            if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && (p[i + 3] & 0x1f) == 5)
+                return true;
+        return false;
+    }
+
+    // The streams of hdrl's [from, to): avih and one strl list per stream.
+    void readHeader(std::uint64_t from, std::uint64_t to, std::vector<Stream>& streams, std::uint64_t& avihFramesAt) const
+    {
+        for (std::uint64_t at = from; at + 8 <= to;) {
+            std::uint32_t sz = size(at);
+            std::uint64_t end = at + 8 + std::uint64_t(sz);
+            if (end > to)
+                break;  // outside its parent
+            if (is(at, "avih") && sz >= 20)
+                avihFramesAt = at + 8 + 16;
+            else if (sz >= 4 && isList(at, "strl") && streams.size() < kMaxStreams)
+                streams.push_back(readStream(at + 12, end));
+            at = end + (sz & 1);
+        }
+    }
+
+    Stream readStream(std::uint64_t from, std::uint64_t to) const
+    {
+        Stream s;
+        for (std::uint64_t at = from; at + 8 <= to;) {
+            std::uint32_t sz = size(at);
+            std::uint64_t end = at + 8 + std::uint64_t(sz);
+            if (end > to)
+                break;
+            if (is(at, "strh") && sz >= 36 && !s.typed) {
+                s.typed = true;
+                s.video = is(at + 8, "vids");
+                s.lengthAt = at + 8 + 32;
+            } else if (is(at, "strf") && s.typed && !s.video && sz >= 14) {
+                std::uint32_t align = d[at + 8 + 12] | (d[at + 8 + 13] << 8);
+                s.blockAlign = align ? align : 1;
+            }
+            at = end + (sz & 1);
+        }
+        return s;
+    }
+
+    const std::uint8_t* d;
+    std::uint64_t n;
+};
+
+bool LooksLikeHeaderStart(const std::uint8_t* data, std::uint64_t size)
 {
-    if (id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9')
-        return -1;
-    return (id[0] - '0') * 10 + (id[1] - '0');
+    static const char head[] = "RIFF\0\0\0\0AVI ";
+    for (std::uint64_t i = 0; i < size && i < 12; ++i)
+        if ((i < 4 || i >= 8) && data[i] != std::uint8_t(head[i]))
+            return false;
+    return true;
 }
 
 }  // namespace
+
+AviRepairPlan PlanAviRepair(const std::uint8_t* data, std::uint64_t size)
+{
+    AviRepairPlan plan;
+    if (size < 12) {
+        plan.result = LooksLikeHeaderStart(data, size) ? -2 : -1;
+        return plan;
+    }
+    Parser f(data, size);
+    if (!f.is(0, "RIFF") || !f.is(8, "AVI ") || size > kMaxFile)
+        return plan;
+
+    // The data list, and the header list before it. They are searched
+    // rather than walked, so that one wrong size in the header does not
+    // hide the data.
+    std::uint64_t moviAt = f.findList(12, size, "movi");
+    std::uint64_t hdrlAt = f.findList(12, moviAt ? moviAt : size, "hdrl");
+    if (!moviAt) {
+        // Cut inside its header: nothing was recorded.
+        plan.result = size < kHeaderOnly ? -2 : -1;
+        return plan;
+    }
+    std::vector<Stream> streams;
+    std::uint64_t avihFramesAt = 0;
+    if (hdrlAt) {
+        std::uint64_t end = std::min<std::uint64_t>(hdrlAt + 8 + std::uint64_t(f.size(hdrlAt)), moviAt);
+        f.readHeader(hdrlAt + 12, end, streams, avihFramesAt);
+    }
+    if (streams.empty())
+        return plan;
+    plan.moviAt = moviAt;
+
+    // A complete file: its index follows the data list.
+    std::uint32_t moviSize = f.size(moviAt);
+    std::uint64_t moviEnd = moviAt + 8 + std::uint64_t(moviSize);
+    if (moviSize >= 4 && f.is(moviEnd, "idx1") && moviEnd + 8 <= size &&
+        moviEnd + 8 + std::uint64_t(f.size(moviEnd)) <= size) {
+        plan.result = 0;
+        return plan;
+    }
+
+    // Scan the chunks of movi; on damage, go on at the next valid chunk.
+    std::vector<std::uint8_t> index;
+    const std::uint64_t first = moviAt + 12;
+    std::uint64_t at = first, keep = first;
+    bool padMissing = false;
+    while (at + 8 <= size && !f.is(at, "idx1")) {
+        if (!f.acceptable(at, streams)) {
+            std::uint64_t next = at + 2;
+            while (next + 8 <= size && !f.resyncPoint(next, streams))
+                next += 2;
+            if (next + 8 > size)
+                break;  // the chunk being written when the power went
+            at = next;
+            continue;
+        }
+        std::uint32_t sz = f.size(at);
+        int s = f.streamOf(at, streams);
+        if (s >= 0) {
+            bool video = data[at + 2] == 'd';
+            std::uint8_t e[16];
+            std::memcpy(e, data + at, 4);
+            PutLe32(e + 4, !video || f.hasIdr(at + 8, sz) ? kKeyFrame : 0);
+            PutLe32(e + 8, std::uint32_t(at - (moviAt + 8)));
+            PutLe32(e + 12, sz);
+            index.insert(index.end(), e, e + 16);
+            ++streams[s].chunks;
+            streams[s].bytes += sz;
+        }
+        std::uint64_t end = at + 8 + std::uint64_t(sz);
+        padMissing = (sz & 1) && end == size;
+        at = end + (sz & 1);
+        keep = padMissing ? end : at;
+    }
+    if (index.empty()) {
+        // Nothing but a header, or a first chunk cut short: no recording.
+        // A large file of unreadable data is left for other tools.
+        bool cutFirst = first + 8 <= size && f.plausibleId(first, streams) &&
+            first + 8 + std::uint64_t(f.size(first)) > size;
+        plan.result = cutFirst || size - first < kHeaderOnly ? -2 : -1;
+        return plan;
+    }
+
+    // Cut after the last chunk, add its missing pad byte and the index, fix
+    // the sizes and counts.
+    plan.result = 1;
+    plan.keep = keep;
+    plan.chunks = index.size() / 16;
+    if (padMissing)
+        plan.tail.push_back(0);
+    std::uint64_t indexAt = keep + plan.tail.size();
+    std::uint8_t head[8] = {'i', 'd', 'x', '1', 0, 0, 0, 0};
+    PutLe32(head + 4, std::uint32_t(index.size()));
+    plan.tail.insert(plan.tail.end(), head, head + 8);
+    plan.tail.insert(plan.tail.end(), index.begin(), index.end());
+    std::uint64_t total = keep + plan.tail.size();
+    plan.fields.emplace_back(4, std::uint32_t(total - 8));
+    plan.fields.emplace_back(moviAt + 4, std::uint32_t(indexAt - moviAt - 8));
+    std::uint32_t frames = 0;
+    for (const Stream& s : streams) {
+        if (!s.lengthAt)
+            continue;
+        plan.fields.emplace_back(s.lengthAt, s.video ? s.chunks : std::uint32_t(s.bytes / s.blockAlign));
+        if (s.video && !frames)
+            frames = s.chunks;
+    }
+    if (avihFramesAt)
+        plan.fields.emplace_back(avihFramesAt, frames);
+    return plan;
+}
+
+}  // namespace zvdvr
 
 int ZVDVR_RepairFile(const char* boardPath)
 {
     if (!boardPath)
         return -1;
     std::string path = BoardPath(boardPath);
-    int fd = open(path.c_str(), O_RDWR);
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW);
     if (fd < 0)
         return -1;
     struct stat st {};
-    fstat(fd, &st);
-    const std::uint64_t fileSize = std::uint64_t(st.st_size);
-    std::uint8_t head[12];
-    if (!ReadAt(fd, 0, head, 12) || std::memcmp(head, "RIFF", 4) || std::memcmp(head + 8, "AVI ", 4)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
-
-    // Top-level chunks of the first RIFF: hdrl, movi, idx1.
-    std::vector<Stream> streams;
-    std::uint64_t avihFramesAt = 0, moviAt = 0, moviEnd = 0;
-    bool haveIdx1 = false;
-    std::uint64_t pos = 12;
-    while (pos + 8 <= fileSize) {
-        std::uint8_t ch[12];
-        if (!ReadAt(fd, pos, ch, 8))
-            break;
-        std::uint32_t size = Le32(ch + 4);
-        if (!std::memcmp(ch, "LIST", 4) && ReadAt(fd, pos + 8, ch + 8, 4)) {
-            if (!std::memcmp(ch + 8, "movi", 4)) {
-                moviAt = pos;
-                moviEnd = pos + 8 + std::uint64_t(size);
-                if (moviEnd > fileSize || size < 4)
-                    break;  // cut inside the data: nothing behind it
-            } else if (!std::memcmp(ch + 8, "hdrl", 4)) {
-                // Walk hdrl: avih, then one LIST strl per stream.
-                std::uint64_t p = pos + 12, end = std::min<std::uint64_t>(pos + 8 + size, fileSize);
-                while (p + 8 <= end) {
-                    std::uint8_t sub[12];
-                    if (!ReadAt(fd, p, sub, 12))
-                        break;
-                    std::uint32_t sz = Le32(sub + 4);
-                    if (!std::memcmp(sub, "avih", 4)) {
-                        avihFramesAt = p + 8 + 16;
-                    } else if (!std::memcmp(sub, "LIST", 4) && !std::memcmp(sub + 8, "strl", 4)) {
-                        Stream s;
-                        std::uint64_t q = p + 12, qend = p + 8 + sz;
-                        while (q + 8 <= qend) {
-                            std::uint8_t c[8];
-                            if (!ReadAt(fd, q, c, 8))
-                                break;
-                            std::uint32_t csz = Le32(c + 4);
-                            if (!std::memcmp(c, "strh", 4)) {
-                                std::uint8_t type[4];
-                                ReadAt(fd, q + 8, type, 4);
-                                s.video = !std::memcmp(type, "vids", 4);
-                                s.strhLengthAt = q + 8 + 32;
-                            } else if (!std::memcmp(c, "strf", 4) && !s.video && csz >= 14) {
-                                std::uint8_t wf[14];
-                                if (ReadAt(fd, q + 8, wf, 14))
-                                    s.blockAlign = std::max<std::uint32_t>(1, wf[12] | (wf[13] << 8));
-                            }
-                            q += 8 + csz + (csz & 1);
-                        }
-                        streams.push_back(s);
-                    }
-                    p += 8 + sz + (sz & 1);
-                }
-            }
-        } else if (!std::memcmp(ch, "idx1", 4)) {
-            haveIdx1 = true;
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    zvdvr::AviRepairPlan plan;
+    if (size == 0) {
+        plan.result = -2;
+    } else {
+        void* map = size <= (1ull << 30) ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+        if (map == MAP_FAILED) {
+            close(fd);
+            return -1;
         }
-        pos += 8 + std::uint64_t(size) + (size & 1);
+        plan = zvdvr::PlanAviRepair(static_cast<const std::uint8_t*>(map), size);
+        munmap(map, size);
     }
-    if (!moviAt || streams.empty()) {
+    if (plan.result == -2) {
         close(fd);
-        return -1;
+        bool removed = unlink(path.c_str()) == 0;
+        ZV_TRACE(ZV_TRACE_INFO, "%s holds no recording; %s\n", boardPath, removed ? "removed" : "cannot be removed");
+        return -2;
     }
-    if (haveIdx1 && moviEnd <= fileSize) {
+    if (plan.result != 1) {
         close(fd);
-        return 0;
+        return plan.result;
     }
-
-    // Scan the chunks of movi up to the last complete one.
-    std::vector<std::uint8_t> index;
-    std::uint64_t p = moviAt + 12, lastGood = p;
-    std::vector<std::uint8_t> data;
-    while (p + 8 <= fileSize) {
-        std::uint8_t c[8];
-        if (!ReadAt(fd, p, c, 8))
-            break;
-        std::uint32_t size = Le32(c + 4);
-        std::uint64_t next = p + 8 + size + (size & 1);
-        if (p + 8 + size > fileSize || size > (1u << 28))
-            break;  // the chunk being written when the power went
-        int s = StreamOf(c);
-        bool known = s >= 0 && s < int(streams.size()) &&
-            (!std::memcmp(c + 2, "dc", 2) || !std::memcmp(c + 2, "db", 2) || !std::memcmp(c + 2, "wb", 2));
-        if (known) {
-            std::uint32_t flags = 0x10;  // AVIIF_KEYFRAME
-            if (streams[s].video) {
-                data.resize(size);
-                if (size && !ReadAt(fd, p + 8, data.data(), size))
-                    break;
-                flags = HasIdr(data) ? 0x10 : 0;
-            }
-            std::uint8_t e[16];
-            std::memcpy(e, c, 4);
-            PutLe32(e + 4, flags);
-            PutLe32(e + 8, std::uint32_t(p - (moviAt + 8)));
-            PutLe32(e + 12, size);
-            index.insert(index.end(), e, e + 16);
-            ++streams[s].chunks;
-            streams[s].bytes += size;
-        } else if (std::memcmp(c, "JUNK", 4) && std::memcmp(c, "LIST", 4) && std::memcmp(c, "ix", 2)) {
-            break;  // not a chunk: garbage after the last write
-        }
-        p = next;
-        lastGood = std::min(next, fileSize);
+    bool ok = ftruncate(fd, off_t(plan.keep)) == 0;
+    ok = ok && pwrite(fd, plan.tail.data(), plan.tail.size(), off_t(plan.keep)) == ssize_t(plan.tail.size());
+    for (const auto& field : plan.fields) {
+        std::uint8_t b[4];
+        zvdvr::PutLe32(b, field.second);
+        ok = ok && pwrite(fd, b, 4, off_t(field.first)) == 4;
     }
-    // Cut what follows the last complete chunk, append the index, fix sizes.
-    bool ok = ftruncate(fd, off_t(lastGood)) == 0;
-    std::uint8_t idxHead[8] = {'i', 'd', 'x', '1', 0, 0, 0, 0};
-    PutLe32(idxHead + 4, std::uint32_t(index.size()));
-    ok = ok && pwrite(fd, idxHead, 8, off_t(lastGood)) == 8;
-    ok = ok && pwrite(fd, index.data(), index.size(), off_t(lastGood + 8)) == ssize_t(index.size());
-    std::uint64_t total = lastGood + 8 + index.size();
-    ok = ok && WriteLe32At(fd, 4, std::uint32_t(total - 8));
-    ok = ok && WriteLe32At(fd, moviAt + 4, std::uint32_t(lastGood - moviAt - 8));
-    std::uint32_t frames = 0;
-    for (const Stream& s : streams) {
-        std::uint32_t length = s.video ? s.chunks : std::uint32_t(s.bytes / s.blockAlign);
-        if (s.video && !frames)
-            frames = s.chunks;
-        if (s.strhLengthAt)
-            ok = ok && WriteLe32At(fd, s.strhLengthAt, length);
-    }
-    if (avihFramesAt)
-        ok = ok && WriteLe32At(fd, avihFramesAt, frames);
     ok = fsync(fd) == 0 && ok;
     close(fd);
     ZV_TRACE(ok ? ZV_TRACE_INFO : ZV_TRACE_ERROR, "%s %s: %zu chunks indexed\n", ok ? "repaired" : "repair failed on",
-        boardPath, index.size() / 16);
+        boardPath, plan.chunks);
     return ok ? 1 : -1;
 }

@@ -6,8 +6,10 @@
 // for sessions with a pre-event buffer at the last key frame in the ring at
 // or before `start`. It ends before the first key frame at or after `end`, so
 // consecutive continuous files meet on the same key frame and no frame is
-// lost or doubled. Audio is cut at the nominal times. "At or after" a time
-// means at most half a frame period before it (CutClock's slack).
+// lost or doubled. The sound of a file starts on the first frame of its
+// lowest camera and ends on the key frame that ends that camera's track, to
+// the sample. "At or after" a time means at most half a frame period before
+// it (CutClock's slack).
 //
 // Continuous and sub-stream boundaries come from the CutClock, which the
 // encoders read frame by frame: the key frame that begins a file is decided
@@ -73,6 +75,15 @@ struct RecWriter::Session {
     bool successorMade = false;
     bool closed = false;
     long videoWritten = 0;
+    // The sound follows the picture of `refTrack` (the lowest camera of the
+    // file): it starts on that track's first frame and ends on the key frame
+    // that ends it, so both start and end together and consecutive files
+    // split the sound on the same sample.
+    int refTrack = -1;
+    std::int64_t soundStart = 0;
+    std::int64_t soundEnd = kNever;
+    std::int64_t samplesWritten = 0;
+    std::vector<PacketPtr> heldSound;   // may lie past the picture's end, not known yet
 };
 
 RecWriter::RecWriter() = default;
@@ -311,39 +322,113 @@ void RecWriter::dispatch(Session& s, const Packet& p)
     if (ft < 0 || s.ended[p.track])
         return;
     const WriterTrack& t = m_config.track[p.track];
-    if (IsVideoTrack(p.track)) {
-        if (!s.started[p.track]) {
-            if (!p.key || p.timeNs < s.threshold[p.track] - m_slackNs)
-                return;
-            // No key frame within the span (it came too late): the track
-            // stays empty rather than doubling the next file's frames.
-            if (p.timeNs >= s.end - m_slackNs) {
-                s.ended[p.track] = true;
-                return;
-            }
-            s.started[p.track] = true;
-            s.first[p.track] = p.timeNs;
-        }
-        if (p.timeNs >= s.end - m_slackNs && p.timeNs > s.first[p.track] && (p.key || p.timeNs >= s.end + kGraceNs)) {
-            s.ended[p.track] = true;
+    if (!IsVideoTrack(p.track)) {
+        dispatchSound(s, p);
+        return;
+    }
+    if (!s.started[p.track]) {
+        if (!p.key || p.timeNs < s.threshold[p.track] - m_slackNs)
             return;
-        }
-        if (s.file) {
-            std::int64_t index = ((p.timeNs - s.first[p.track]) * t.fps + 500000000LL) / 1000000000LL;
-            if (s.file->write(ft, p.bytes.data(), p.bytes.size(), index, 1, p.key))
-                ++s.videoWritten;
-        }
-    } else {
-        if (p.timeNs < s.threshold[p.track])
-            return;
-        if (p.timeNs >= s.end) {
+        // No key frame within the span (it came too late): the track
+        // stays empty rather than doubling the next file's frames.
+        if (p.timeNs >= s.end - m_slackNs) {
             s.ended[p.track] = true;
+            if (p.track == s.refTrack)
+                endSound(s, p.timeNs);
             return;
         }
         s.started[p.track] = true;
-        if (s.file)
-            s.file->write(ft, p.bytes.data(), p.bytes.size(), 0, p.samples, true);
+        s.first[p.track] = p.timeNs;
+        if (p.track == s.refTrack) {
+            // The sound that came before this frame is in the ring.
+            s.soundStart = p.timeNs;
+            for (const PacketPtr& q : m_ring)
+                if (q->track == kTrackAudio)
+                    dispatchSound(s, *q);
+        }
     }
+    if (p.timeNs >= s.end - m_slackNs && p.timeNs > s.first[p.track] && (p.key || p.timeNs >= s.end + kGraceNs)) {
+        s.ended[p.track] = true;
+        if (p.track == s.refTrack)
+            endSound(s, p.key ? p.timeNs : s.end);
+        return;
+    }
+    if (s.file) {
+        std::int64_t index = ((p.timeNs - s.first[p.track]) * t.fps + 500000000LL) / 1000000000LL;
+        if (s.file->write(ft, p.bytes.data(), p.bytes.size(), index, 1, p.key))
+            ++s.videoWritten;
+    }
+}
+
+void RecWriter::dispatchSound(Session& s, const Packet& p)
+{
+    if (s.ended[kTrackAudio])
+        return;
+    if (s.refTrack < 0) {
+        // No picture in this file to follow: the nominal times.
+        if (p.timeNs < s.threshold[kTrackAudio])
+            return;
+        writeSound(s, p, s.end);
+        return;
+    }
+    if (!s.started[s.refTrack])
+        return;  // replayed from the ring when the picture starts
+    if (s.soundEnd == kNever && s.end < kNever) {
+        std::int64_t duration = p.samples * 1000000000LL / std::max(1, m_config.track[kTrackAudio].sampleRate);
+        if (p.timeNs + duration > s.end - m_slackNs) {
+            s.heldSound.push_back(std::make_shared<Packet>(p));
+            return;
+        }
+    }
+    writeSound(s, p, s.soundEnd);
+}
+
+void RecWriter::endSound(Session& s, std::int64_t timeNs)
+{
+    s.soundEnd = s.started[s.refTrack] ? timeNs : s.soundStart;
+    if (!s.started[s.refTrack])
+        s.ended[kTrackAudio] = true;   // no picture: no sound
+    std::vector<PacketPtr> held;
+    held.swap(s.heldSound);
+    for (const PacketPtr& q : held)
+        writeSound(s, *q, s.soundEnd);
+}
+
+void RecWriter::writeSound(Session& s, const Packet& p, std::int64_t endNs)
+{
+    int ft = s.fileTrack[kTrackAudio];
+    if (ft < 0 || s.ended[kTrackAudio])
+        return;
+    const WriterTrack& t = m_config.track[kTrackAudio];
+    const std::int64_t rate = std::max(1, t.sampleRate);
+    const std::size_t frameBytes = std::size_t(2 * std::max(1, t.channels));
+    auto samplesIn = [rate](std::int64_t ns) -> std::int64_t { return (ns * rate + 500000000LL) / 1000000000LL; };
+    // Samples of this packet already in the file (before the start, or
+    // written when the packet was seen before), within a 2 ms jitter of
+    // the sound's time stamps.
+    std::int64_t skip = 0;
+    if (s.refTrack >= 0) {
+        std::int64_t written = s.soundStart + s.samplesWritten * 1000000000LL / rate;
+        if (s.samplesWritten == 0 || written - p.timeNs > 2000000LL)
+            skip = std::max<std::int64_t>(0, samplesIn(written - p.timeNs));
+    }
+    std::int64_t count = p.samples - skip;
+    if (endNs < kNever) {
+        std::int64_t untilEnd = samplesIn(endNs - p.timeNs) - skip;
+        if (untilEnd < count) {
+            count = untilEnd;   // this packet reaches the end
+            s.ended[kTrackAudio] = true;
+        }
+    }
+    if (count <= 0)
+        return;
+    s.started[kTrackAudio] = true;
+    std::size_t from = std::size_t(skip) * frameBytes, bytes = std::size_t(count) * frameBytes;
+    if (from + bytes > p.bytes.size())
+        return;
+    if (s.file)
+        s.file->write(ft, p.bytes.data() + from, bytes, 0, count, true);
+    s.samplesWritten += count;
 }
 
 RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay)
@@ -362,6 +447,8 @@ RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::i
         if (!wanted)
             continue;
         s->fileTrack[t] = int(tracks.size());
+        if (t != kTrackAudio && s->refTrack < 0)
+            s->refTrack = t;
         AviTrack at;
         at.video = t != kTrackAudio;
         at.width = wt.width;
@@ -511,6 +598,17 @@ void RecWriter::finishSessions(bool all)
 
 void RecWriter::closeSession(Session& s)
 {
+    // Sound held at the end goes in up to the picture's end (at a stop:
+    // the last frame's end).
+    if (!s.heldSound.empty()) {
+        std::int64_t end = s.soundEnd;
+        if (end == kNever && s.refTrack >= 0 && s.started[s.refTrack])
+            end = std::min(s.end, m_latestNs);
+        std::vector<PacketPtr> held;
+        held.swap(s.heldSound);
+        for (const PacketPtr& q : held)
+            writeSound(s, *q, end);
+    }
     s.closed = true;
     s.successorMade = true;
     if (!s.file)
@@ -524,12 +622,7 @@ void RecWriter::closeSession(Session& s)
         ::unlink(BoardPath(s.path).c_str());
         return;
     }
-    // The file is on the card before the recorder hears of it.
-    int fd = ::open(BoardPath(s.path).c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    // close() synced the file: it is on the card before the recorder hears of it.
     if (!ok)
         ZV_TRACE(ZV_TRACE_ERROR, "%s file %s was not closed cleanly\n", KindName(s.kind), s.path.c_str());
     done(s.kind, s.path);

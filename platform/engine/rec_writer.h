@@ -81,6 +81,11 @@ private:
     void run();
     void handlePacket(const PacketPtr& p);
     void dispatch(Session& s, const Packet& p);
+    void dispatchSound(Session& s, const Packet& p);
+    // The picture the sound follows ended at `timeNs`: the sound ends there.
+    void endSound(Session& s, std::int64_t timeNs);
+    // Writes the samples of `p` not yet in the file and before `endNs`.
+    void writeSound(Session& s, const Packet& p, std::int64_t endNs);
     // `pastStart`: a pre-event start at the last key frame before `start`.
     // `replay`: the packets already in the ring go in too.
     Session* openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay = false);

@@ -82,9 +82,10 @@ bool VideoEncoder::start(const VideoEncoderConfig& config, std::int64_t epochNs,
     if (!m_pipeline)
         return false;
     m_src = gst_bin_get_by_name(GST_BIN(m_pipeline), "src");
+    m_sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "sink");
     {
-        std::lock_guard<std::mutex> lock(m_sinkMutex);
-        m_sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "sink");
+        std::lock_guard<std::mutex> lock(m_keyMutex);
+        m_keyTimes.clear();
     }
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer self) -> GstFlowReturn {
@@ -133,15 +134,32 @@ bool VideoEncoder::push(const std::uint8_t* i420, std::size_t size, std::int64_t
     if (pts <= m_lastPts)
         return false;  // a frame out of order would break the stream's timeline
     m_lastPts = pts;
+    bool key = false;
     if (m_cuts) {
-        // Decided here, on the frame's own time, before the frame goes in:
-        // the encoder has the request when this very frame reaches it.
+        // Decided here, on the frame's own time, before the frame goes in.
         m_cuts->noteFrame(timeNs);
         std::int64_t cut = m_cuts->cutBefore(timeNs);
         if (cut != CutClock::kNone && cut > m_lastCut) {
             m_lastCut = cut;
-            forceKeyAt(pts);
+            key = true;
         }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_keyMutex);
+        std::int64_t slack = m_cuts ? m_cuts->slack() : 0;
+        while (!m_keyTimes.empty() && *m_keyTimes.begin() <= timeNs + slack) {
+            m_keyTimes.erase(m_keyTimes.begin());
+            key = true;
+        }
+    }
+    if (key) {
+        // A downstream request travels with the frames and reaches the
+        // encoder right before this one, which becomes a key frame. (An
+        // upstream request carries a running time that the encoder's base
+        // class compares with its own shifted output times: after the first
+        // one, it takes every later request as already served.)
+        gst_element_send_event(m_src, gst_video_event_new_downstream_force_key_unit(
+            GstClockTime(pts), GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE, TRUE, 0));
     }
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
     gst_buffer_fill(buffer, 0, i420, size);
@@ -152,16 +170,10 @@ bool VideoEncoder::push(const std::uint8_t* i420, std::size_t size, std::int64_t
 
 void VideoEncoder::requestKeyFrame(std::int64_t timeNs)
 {
-    forceKeyAt(std::max<std::int64_t>(0, timeNs - m_epochNs));
-}
-
-void VideoEncoder::forceKeyAt(std::int64_t runningNs)
-{
-    // Upstream events reach the encoder in the calling thread. The writer
-    // thread may ask while stop() tears the pipeline down.
-    std::lock_guard<std::mutex> lock(m_sinkMutex);
-    if (m_sink)
-        gst_element_send_event(m_sink, gst_video_event_new_upstream_force_key_unit(GstClockTime(runningNs), TRUE, 0));
+    // The feeding thread turns it into a key frame on the first frame at or
+    // after the time (a time already past: the next frame).
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    m_keyTimes.insert(timeNs);
 }
 
 void VideoEncoder::stop(int drainMs)
@@ -177,12 +189,9 @@ void VideoEncoder::stop(int drainMs)
             gst_message_unref(msg);
         gst_object_unref(bus);
     }
-    {
-        std::lock_guard<std::mutex> lock(m_sinkMutex);
-        if (m_sink)
-            gst_object_unref(m_sink);
-        m_sink = nullptr;
-    }
+    if (m_sink)
+        gst_object_unref(m_sink);
+    m_sink = nullptr;
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     if (m_src)
         gst_object_unref(m_src);

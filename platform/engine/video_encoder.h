@@ -2,7 +2,8 @@
 // ! x264enc ! h264parse ! byte-stream caps ! appsink.
 // Thread contract: push() from one feeding thread (the channel's capture
 // thread); the packet sink is called on GStreamer's streaming thread;
-// start/stop/requestKeyFrame from any thread, start/stop not concurrently.
+// requestKeyFrame from any thread (it only notes the time); start/stop
+// from one controlling thread while nothing is pushed.
 #pragma once
 
 #include "cut_clock.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 
 typedef struct _GstElement GstElement;
@@ -45,11 +47,11 @@ public:
 
 private:
     static int onSample(GstElement* sink, void* self);
-    void forceKeyAt(std::int64_t runningNs);
     GstElement* m_pipeline = nullptr;
     GstElement* m_src = nullptr;
-    GstElement* m_sink = nullptr;   // written under m_sinkMutex: key requests come from other threads
-    std::mutex m_sinkMutex;
+    GstElement* m_sink = nullptr;
+    std::mutex m_keyMutex;
+    std::set<std::int64_t> m_keyTimes;   // from requestKeyFrame(), under m_keyMutex
     VideoEncoderConfig m_config;
     std::int64_t m_epochNs = 0;
     std::int64_t m_lastPts = -1;

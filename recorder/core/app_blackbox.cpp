@@ -267,9 +267,14 @@ int BboxAppPrepareRecord()
         std::printf("File manager start failed, will be destroy this program\n\r\n");
         return 0;
     }
-    FileManageRecoverStart();
+    // Files cut when the card left are repaired, unless the engine still
+    // runs: a ".tmp" may then be the file it is writing.
+    if (!DvrIsRunning())
+        FileManageRecoverStart();
     g_usleep(10 * 1000);
     g_prev_start = 0;
+    // The next engine start writes again as configured.
+    g_RecParam.startWrite = g_DvrCfg.recStart;
     BBoxAppSetMsgReady(1);
     OEM_APP_Printf("-%s ", __func__);
     return 1;
@@ -311,6 +316,11 @@ void BboxAppSensorSet()
 int BboxAppisMDActive()
 {
     return g_mdActive.load();
+}
+
+void BboxAppSetMDActive(int active)
+{
+    g_mdActive.store(active ? 1 : 0);
 }
 
 void BboxAppMDControl(int action)

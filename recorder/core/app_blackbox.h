@@ -104,8 +104,10 @@ int BboxAppPrepareRecord();
 void BboxAppSensorSet();
 // 1 enable motion detection on every channel, 0 disable, 2 no change.
 void BboxAppMDControl(int action);
-// 1 while motion detection was switched on by BboxAppMDControl.
+// 1 while motion detection is switched on (streaming motion control or
+// parking with motion detection); the completion hook reads it.
 int BboxAppisMDActive();
+void BboxAppSetMDActive(int active);
 void BboxAppResouceInit();
 void BboxAppResouceFree();
 // Data-track writer of the G-sensor (kind 2), GPS (3) and OBD (4) tasks.

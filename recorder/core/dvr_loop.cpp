@@ -27,7 +27,6 @@
 namespace {
 
 bool g_firstFixAnnounced = false;
-bool g_parkingMotionActive = false;  // motion detection switched on for parking
 
 bool StandAlone()
 {
@@ -148,7 +147,7 @@ DvrLoopResult OnParkStop()
     if (!DvrStopParkRec(hDvr))
         return End("DVR parking rec failed, will be destroy\n\r\n", "DvrStopParkRec() error!");
     DvrMotionTimeClear();
-    BboxAppModeControl(g_parkingMotionActive || BboxAppisMDActive() ? 1024 : 4096);
+    BboxAppModeControl(BboxAppisMDActive() ? 1024 : 4096);
     g_pBbAppInst->osdStatus = 4;
     RecordingLeds();
     BBoxAppSetMsgReady(1);
@@ -291,7 +290,7 @@ DvrLoopResult OnMovementIn(const DvrMsg* m)
         for (int i = 0; i < c.videoChannels && i < DVR_CFG_CHANNELS; ++i)
             if (!c.videoUvc[i])
                 DvrEnableMD(hDvr, i, 1);
-        g_parkingMotionActive = true;
+        BboxAppSetMDActive(1);
         BboxAppModeControl(1024);
         g_pBbAppInst->osdStatus = 4;
     } else {
@@ -325,11 +324,11 @@ DvrLoopResult OnMovementOut()
     if (!DvrStopParkRec(hDvr))
         return End("DVR parking rec failed, will be destroy\n\r\n", "DvrStopParkRec() error!");
     DvrMotionTimeClear();
-    if (g_parkingMotionActive) {
+    if (BboxAppisMDActive()) {
         for (int i = 0; i < c.videoChannels && i < DVR_CFG_CHANNELS; ++i)
             if (!c.videoUvc[i])
                 DvrEnableMD(hDvr, i, 0);
-        g_parkingMotionActive = false;
+        BboxAppSetMDActive(0);
     }
     CameraParkingOut(0);
     g_pBbAppInst->dvrMode = c.recStart == 1 ? 1 : 0;
@@ -564,5 +563,5 @@ void DvrMainLoop()
 void DvrLoopResetState()
 {
     g_firstFixAnnounced = false;
-    g_parkingMotionActive = false;
+    BboxAppSetMDActive(0);
 }

@@ -19,7 +19,9 @@
 #include "fileman_names.h"
 #include "zv_trace.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -94,6 +96,12 @@ int FileManageRecoverFile(int kind, const char* path)
     if (repaired < 0) {
         ZV_TRACE(ZV_TRACE_ERROR, "(%s) can not be repaired, kept as it is\n", path);
         return 0;
+    }
+    // The repaired index reaches the card before the name says "complete".
+    int fd = open(BoardPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
     }
     char name[FILEMAN_PATH_SIZE];
     FileManFinalName(path, name);

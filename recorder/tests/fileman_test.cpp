@@ -1,6 +1,9 @@
 // The storage manager's inventory, start-up and limits on a simulated card.
 #include "card_fixture.h"
+#include "fake_engine.h"
 #include "fileman_names.h"
+
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -268,3 +271,69 @@ TEST_F(FileManTest, AnOverLongPathIsRefusedAndItsNodeGoesBack)
 }
 
 }  // namespace
+
+// Recordings cut by a power loss are found at start under ".tmp" and
+// completed in the background as their completion would have done.
+TEST_F(FileManTest, CutRecordingsAreRepairedAndCompletedInPlace)
+{
+    zvtest::FakeEngine engine;
+    const std::string folder = "/mnt/mmc/NORMAL/20140307_081500";
+    File(folder + "/20140307_081500_I2.avi", 4096);
+    File(folder + "/20140307_081600_I2.tmp", 0);
+    std::ofstream(Host(folder + "/20140307_081600_I2.tmp"), std::ios::binary) << std::string(9000, 'r');
+    File(folder + "/20140307_081700_I2.tmp", 0);
+    std::ofstream(Host(folder + "/20140307_081700_I2.tmp"), std::ios::binary) << std::string(5000, 'u');
+    File(folder + "/20140307_081800_I2.avi", 4096);
+    ASSERT_EQ(Start(), 1);
+    FileManLock();
+    std::uint64_t before = pDvrFileman->kinds[FILEMAN_INF].curSize;
+    FileManUnlock();
+
+    // The engine repairs the first and refuses the second.
+    standin::SetResult("ZVDVR_RepairFile", 1);
+    EXPECT_EQ(FileManageRecoverFile(FILEMAN_INF, (folder + "/20140307_081600_I2.tmp").c_str()), 1);
+    standin::SetResult("ZVDVR_RepairFile", -1);
+    EXPECT_EQ(FileManageRecoverFile(FILEMAN_INF, (folder + "/20140307_081700_I2.tmp").c_str()), 0);
+    standin::ResetResults();
+    EXPECT_EQ(Files(FILEMAN_INF), (std::vector<std::string> {folder + "/20140307_081500_I2.avi",
+                                      folder + "/20140307_081600_I2.avi", folder + "/20140307_081700_I2.tmp",
+                                      folder + "/20140307_081800_I2.avi"}))
+        << "completed at its place; the refused file stays under its name";
+    EXPECT_TRUE(Exists(folder + "/20140307_081600_I2.avi"));
+    EXPECT_FALSE(Exists(folder + "/20140307_081600_I2.tmp"));
+    EXPECT_TRUE(Exists(folder + "/20140307_081700_I2.tmp"));
+    EXPECT_TRUE(Called("LogPut Repaired " + folder + "/20140307_081600_I2.avi"));
+    // Measured as a completed file: its allocated size.
+    struct stat info {};
+    ASSERT_EQ(stat(Host(folder + "/20140307_081600_I2.avi").c_str(), &info), 0);
+    FileManLock();
+    EXPECT_EQ(pDvrFileman->kinds[FILEMAN_INF].curSize, before - 9000 + static_cast<std::uint64_t>(info.st_blocks) * 512);
+    FileManUnlock();
+
+    // A file that left the lists (recycled) meanwhile is not touched.
+    standin::SetResult("ZVDVR_RepairFile", 0);
+    EXPECT_EQ(FileManageRecoverFile(FILEMAN_INF, (folder + "/20140307_081900_I2.tmp").c_str()), 0);
+    standin::ResetResults();
+}
+
+TEST_F(FileManTest, TheRecoveryTaskTakesEveryCutRecordingOfTheThreeKinds)
+{
+    zvtest::FakeEngine engine;
+    File("/mnt/mmc/NORMAL/20140307_081500/20140307_081500_I2.tmp", 100);
+    File("/mnt/mmc/EVENT/20140307_081500/20140307_081510_E2.TMP", 100);
+    File("/mnt/mmc/PARK/20140307_081500/20140307_081520_M2.tmp", 100);
+    File("/mnt/mmc/PARK/20140307_081500/20140307_081530_M2.avi", 100);
+    ASSERT_EQ(Start(), 1);
+    standin::ClearCalls();
+    EXPECT_EQ(FileManageRecoverStart(), 3);
+    for (int i = 0; i < 500 && CalledStartingWith("LogPut Repaired /mnt/mmc/PARK") == false; ++i)
+        usleep(10000);
+    FileManageRecoverStop();
+    EXPECT_EQ(Files(FILEMAN_INF), std::vector<std::string> {"/mnt/mmc/NORMAL/20140307_081500/20140307_081500_I2.avi"});
+    EXPECT_EQ(Files(FILEMAN_EVT), std::vector<std::string> {"/mnt/mmc/EVENT/20140307_081500/20140307_081510_E2.avi"});
+    EXPECT_EQ(Files(FILEMAN_PARK), (std::vector<std::string> {"/mnt/mmc/PARK/20140307_081500/20140307_081520_M2.avi",
+                                       "/mnt/mmc/PARK/20140307_081500/20140307_081530_M2.avi"}));
+    EXPECT_FALSE(CalledStartingWith("ZVDVR_RepairFile /mnt/mmc/PARK/20140307_081500/20140307_081530"))
+        << "complete recordings are left alone";
+    EXPECT_EQ(FileManageRecoverStart(), 0) << "nothing left to repair";
+}

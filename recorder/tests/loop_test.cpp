@@ -76,8 +76,8 @@ protected:
         g_RecvBuffer = m_buffer;
         Fresh();
     }
-    // Every row starts from the same state; only the loop's own flags (first
-    // GPS fix, motion detection of parking) carry over from row to row.
+    // Every row starts from the same state; only the loop's own flag (first
+    // GPS fix) carries over from row to row.
     void Fresh()
     {
         DvrCfgSetDefaults();
@@ -295,6 +295,7 @@ TEST_F(LoopTest, ParkingRows)
                 g_MsgReadyFlag = 1;
                 g_pBbAppInst->dvrMode = 2;
                 g_DvrCfg.videoUvc[1] = 1;
+                BboxAppSetMDActive(1);  // parking entered with motion detection
             },
             {"ZVDVR_StopParkRec", "DvrMotionTimeClear", "ZVDVR_EnableMD 0 0", "CameraParkingOut 0", "GSensorManageStop",
                 "GSensorManageStart", "ZVDVR_StartInfRec", "DVRModeLED 0",

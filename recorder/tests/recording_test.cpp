@@ -150,7 +150,8 @@ protected:
 
 TEST_F(RecordingTest, ContinuousFilesFollowEachOtherWithNoFrameLostOrDoubled)
 {
-    g_DvrCfg.infSec = 1000;
+    // A length off the key-frame grid (1 s) and off whole frames (15/s).
+    g_DvrCfg.infSec = 1300;
     StartRecorder();
     ASSERT_TRUE(LoopUntilListed(FILEMAN_INF, 4, 15000));
     DvrStop(hDvr, ZVDVR_STOP_WAIT_ALL);
@@ -172,6 +173,12 @@ TEST_F(RecordingTest, ContinuousFilesFollowEachOtherWithNoFrameLostOrDoubled)
         }
         for (std::size_t i = 1; i < frames.size(); ++i)
             ASSERT_EQ(frames[i], frames[i - 1] + 1);
+        // Cut at its nominal time, to the frame (the last file ends at the
+        // stop).
+        if (file != files.back()) {
+            EXPECT_GE(frames.size(), 19u);
+            EXPECT_LE(frames.size(), 20u);
+        }
         previous = frames.back();
         struct stat st {};
         ASSERT_EQ(stat(Host(file).c_str(), &st), 0);
@@ -284,6 +291,8 @@ TEST_F(RecordingTest, ACardPulledWhileRecordingWarnsAndRecordingResumesWhenItRet
 {
     StartRecorder();
     ASSERT_TRUE(LoopUntilListed(FILEMAN_INF, 1, 8000));
+    std::string open = std::string(g_LastMakeFile);  // the file being written
+    ASSERT_FALSE(open.empty());
     // The card leaves: the monitor's notice stops the engine at once.
     board_umount2("/mnt/mmc", MNT_DETACH);
     SimCardRemove();
@@ -312,6 +321,13 @@ TEST_F(RecordingTest, ACardPulledWhileRecordingWarnsAndRecordingResumesWhenItRet
     Post(DVR_START);
     EXPECT_EQ(DvrIsRunning(), 1);
     ASSERT_TRUE(LoopUntilListed(FILEMAN_INF, before + 2, 10000)) << "recording goes on";
+    // The file that could not be completed while the card was away was
+    // completed when it came back.
+    std::string completed = open.substr(0, open.size() - 3) + "avi";
+    bool found = false;
+    for (const std::string& file : Files(FILEMAN_INF))
+        found = found || file.find(completed) != std::string::npos;
+    EXPECT_TRUE(found) << completed;
 }
 
 TEST_F(RecordingTest, OnASmallCardTheOldestFilesGoAndRecordingNeverStops)
