@@ -54,8 +54,8 @@ public:
 
     void notice(int id) override
     {
-        // The status record says what the notice says before the main loop
-        // hears of it.
+        // The flags change only with a notice: the status record says what
+        // the notice says before the main loop hears of it.
         SetFlags(reader->exist(), reader->fix());
         DvrMsg message{id, nullptr, 0};
         DVRMessageSend(g_queue.load(), &message);
@@ -164,7 +164,6 @@ void* Task(void*)
         long now = DVRGetmsTime();
         if (ready <= 0) {
             reader.idle(now);
-            SetFlags(reader.exist(), reader.fix());
             continue;
         }
         ssize_t got = board_read(fd, bytes, sizeof bytes);
@@ -183,7 +182,6 @@ void* Task(void*)
         situation.subStatus = BboxAppGetSubStatus();
         situation.timeZone = g_pBbSetupInst ? static_cast<int>(g_pBbSetupInst->timeZone) : 0;
         reader.received(bytes, static_cast<size_t>(got), now, situation);
-        SetFlags(reader.exist(), reader.fix());
     }
     if (standAlone) {
         int level = PowerLine(0, false);

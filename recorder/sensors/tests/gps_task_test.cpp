@@ -56,15 +56,22 @@ TEST(GpsTaskOnTheSimulatedBoard, FixNoticesFlagsAndTheClock)
     receiver.tick(utc);
     std::vector<int> ids = Until(main, DVR_GPS_FIXED, 3000);
     EXPECT_EQ(ids, (std::vector<int>{DVR_GPS_CONNECTED, DVR_GPS_FIXED}));
+    // The flags are set before the notice is posted.
     EXPECT_EQ(g_pBbAppInst->gpsExist, 1);
     EXPECT_EQ(g_pBbAppInst->gpsFix, 1);
     EXPECT_NEAR(static_cast<double>(board_time()), static_cast<double>(utc + 9 * 3600), 3.0);
-    SimGpsSetMode(SimGps2D);
-    receiver.tick(utc + 1);
-    EXPECT_EQ(Until(main, DVR_GPS_UNFIXED, 3000), std::vector<int>{DVR_GPS_UNFIXED});
-    EXPECT_EQ(g_pBbAppInst->gpsFix, 0);
     GpsManageStop();
     EXPECT_EQ(g_pBbAppInst->gpsExist, 0) << "the task's end clears the flags";
+    EXPECT_EQ(g_pBbAppInst->gpsFix, 0);
+    // A new run: the fix comes, then the receiver falls back to 2-D.
+    ASSERT_EQ(GpsManageStart(main), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    receiver.tick(utc + 1);
+    EXPECT_EQ(Until(main, DVR_GPS_FIXED, 3000), (std::vector<int>{DVR_GPS_CONNECTED, DVR_GPS_FIXED}));
+    SimGpsSetMode(SimGps2D);
+    receiver.tick(utc + 2);
+    EXPECT_EQ(Until(main, DVR_GPS_UNFIXED, 3000), std::vector<int>{DVR_GPS_UNFIXED});
+    GpsManageStop();
     receiver.stop();
     DVRMessageDestroy(main);
     SetupExit();
