@@ -199,7 +199,7 @@ TEST(GpsClockTime, TimeZoneDatesAndRollover)
     }
 }
 
-// The spec's example with a floor before it: 23:30 on 31 December 2013 in
+// With a floor before it, 23:30 on 31 December 2013 in
 // zone 9 is 08:30 on 1 January 2014.
 TEST(GpsClockTime, ZoneNineCrossesIntoTheNewYear)
 {
