@@ -1,8 +1,9 @@
-// Event and motion messenger of the parking period.
+// The event/motion messenger: the event and parking files recorded during
+// the current parking period, and their counts in the shared status record
+// (parkEventCount, parkMotionCount) for the UI's parking report.
 //
-// STAND-INS until the module lands: each call notes itself (standin.h)
-// and succeeds; nothing else happens.
-// Thread contract: see each caller; the stand-ins are safe from any thread.
+// Thread contract: every call holds the messenger's mutex (callers: the
+// engine's naming callbacks, the recycling task, the main thread).
 #pragma once
 
 int EnmInit();

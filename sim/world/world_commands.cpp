@@ -231,12 +231,16 @@ void RegisterWorldCommands(SimRegistry& registry, BoardPower* power)
     });
     for (const char* name : {"drive", "park"}) {
         bool driving = std::string(name) == "drive";
-        registry.addCommand(name, driving ? "drive                 road vibration" : "park                  the car stands still",
+        registry.addCommand(name, driving ? "drive                 a door closes, then road vibration and bumps" : "park                  the car stands still",
             [driving, name](const Words& args) {
                 if (!args.empty())
                     return Usage(name);
                 if (SimCheckOnly())
                     return SimOk();
+                // Pulling away from a stop starts with the driver's door
+                // closing: a jolt across the car.
+                if (driving && !SimMotionDriving())
+                    SimMotionShock(0.4, 1);
                 SimMotionSetDriving(driving);
                 SimLog("world: %s", driving ? "driving" : "parked");
                 return SimOk();

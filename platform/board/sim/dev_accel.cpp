@@ -193,6 +193,16 @@ double SimMotionSample(int axis, long long ms)
     if (b.driving) {
         const double t = ms / 1000.0;
         g += 0.05 * std::sin(2 * M_PI * 11.0 * t + axis) + 0.04 * Noise(axis + 7, ms / 20);
+        // Bumps in the road: one in every 700 ms, 120 ms long, 0.14 to
+        // 0.30 g, mostly vertical. They keep a driving car from looking
+        // parked and let a parked car's recorder tell that it is moving.
+        long long slot = ms / 700;
+        long long since = ms - (slot * 700 + static_cast<long long>((Noise(9, slot) + 1) * 250));
+        if (since >= 0 && since < 120) {
+            double strength = 0.22 + 0.08 * Noise(8, slot);
+            double share = axis == 2 ? 1.0 : 0.4 * Noise(10 + axis, slot);
+            g += strength * share * std::sin(M_PI * since / 120.0);
+        }
     }
     // A shock: 25 ms rise, 100 ms at full strength, 25 ms fall.
     long long since = ms - b.shockStartMs;
