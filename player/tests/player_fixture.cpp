@@ -203,11 +203,3 @@ std::size_t PlayerTest::SoundPlayed() const
 }
 
 }  // namespace playertest
-
-// GLib allocates a block in its library constructor and never frees it;
-// frames inside GLib carry no frame pointers, so LeakSanitizer sees such
-// stacks end in g_malloc. Read by LeakSanitizer in sanitizer builds only.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libglib-2.0.so\n";
-}

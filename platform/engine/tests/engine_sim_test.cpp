@@ -329,9 +329,3 @@ TEST_F(EngineSimTest, PreviewWindowsShowTheCamerasInTheLcd)
 
 }  // namespace
 }  // namespace enginetest
-
-// GLib keeps type data for the life of the process; LeakSanitizer reports it.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libglib-2.0.so\n";
-}

@@ -1,9 +1,10 @@
-// Sanitizer builds of programs that run the recording engine (zvdvr and the
-// recorder tests that record): GLib and GStreamer keep allocations for the
-// life of the process and synchronise through futexes and atomics the
-// sanitizers do not see. Reports whose stacks pass through these libraries
-// are left out; the recorder's own code stays checked. Read by the
-// sanitizer runtimes only; linked in sanitizer builds only.
+// Sanitizer builds of programs that run the recording engine (zvdvr, the
+// engine's and the recorder's recording tests): GLib and GStreamer keep
+// allocations for the life of the process and synchronise through futexes
+// and atomics the sanitizers do not see. Reports whose stacks pass through
+// these libraries are left out; our own code stays checked (the engine's
+// writer test checks its threads without GStreamer). Read by the sanitizer
+// runtimes only.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libglib-2.0.so\n";
