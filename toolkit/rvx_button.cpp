@@ -1,4 +1,5 @@
 #include "rvx_button.h"
+#include "rvx_text_theme.h"
 
 #include "rvx_app.h"
 
@@ -206,18 +207,7 @@ void RVXButton::LoadTheme(const char* name)
     RVXThemeItem* item = theme && name ? theme->FindItem("button", name) : nullptr;
     if (!item)
         return;
-    unsigned long colour = 0;
-    if (theme->GetInteger(item, "textColor", colour))
-        SetTextColor(static_cast<unsigned>(colour));
-    GR_RECT rect {};
-    if (theme->GetRect(item, "textX", "textY", "textWidth", "textHeight", rect))
-        SetTextRect(rect);
-    RVX_ALIGN align = RVX_ALIGN_LEFT;
-    if (theme->GetAlignment(item, "textAlign", align))
-        SetTextAlign(align);
-    const char* text = nullptr;
-    if (theme->GetString(item, "text", &text))
-        SetText(text);
+    RVXApplyTextTheme(*this, theme, item);
     const struct {
         const char* key;
         STATE state;

@@ -1,4 +1,5 @@
 #include "rvx_label.h"
+#include "rvx_text_theme.h"
 
 #include "rvx_app.h"
 
@@ -42,18 +43,7 @@ void RVXLabel::LoadTheme(const char* name)
     RVXThemeItem* item = theme && name ? theme->FindItem("label", name) : nullptr;
     if (!item)
         return;
-    unsigned long colour = 0;
-    if (theme->GetInteger(item, "textColor", colour))
-        SetTextColor(static_cast<unsigned>(colour));
-    GR_RECT rect {};
-    if (theme->GetRect(item, "textX", "textY", "textWidth", "textHeight", rect))
-        SetTextRect(rect);
-    RVX_ALIGN align = RVX_ALIGN_LEFT;
-    if (theme->GetAlignment(item, "textAlign", align))
-        SetTextAlign(align);
-    const char* text = nullptr;
-    if (theme->GetString(item, "text", &text))
-        SetText(text);
+    RVXApplyTextTheme(*this, theme, item);
     RVXThemeObj::LoadTheme(item);
 }
 

@@ -1,5 +1,6 @@
 // The GPS task: the serial port, the receiver's power line, the 1 s wait
 // loop, and the reader's notices, records and clock settings.
+#include "dvr_task.h"
 #include "dvr_gps.h"
 
 #include "app_blackbox.h"
@@ -36,9 +37,9 @@ std::atomic<DVR_MSG_HANDLE> g_queue{nullptr};
 pthread_t g_task;
 bool g_taskExists = false;
 
-// The board's tasks ran on 16 KiB stacks; glibc's printf and the thread's
-// static TLS of a PC build (and the sanitizers) need more.
-constexpr size_t kStack = 256 * 1024;
+// The board's tasks ran on 16 KiB stacks; DvrTaskStart gives a PC build
+// (and the sanitizers) the room printf and static TLS need.
+constexpr int kStack = 16 * 1024;
 
 void SetFlags(bool exist, bool fix)
 {
@@ -205,12 +206,7 @@ int GpsManageStart(DVR_MSG_HANDLE queue)
     g_queue = queue;
     if (!g_taskExists) {
         g_GpsRun = true;
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, kStack);
-        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
-        g_taskExists = pthread_create(&g_task, &attr, Task, nullptr) == 0;
-        pthread_attr_destroy(&attr);
+        g_taskExists = DvrTaskStart(&g_task, Task, nullptr, kStack) == 0;
         if (!g_taskExists)
             g_GpsRun = false;
     }

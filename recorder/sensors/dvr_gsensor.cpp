@@ -1,4 +1,5 @@
 // The G-sensor task: start, stop, the 50 ms cycle and its messages.
+#include "dvr_task.h"
 #include "dvr_gsensor.h"
 
 #include "app_blackbox.h"
@@ -28,9 +29,9 @@ std::atomic<DVR_MSG_HANDLE> g_queue{nullptr};
 pthread_t g_task;
 bool g_taskExists = false;
 
-// The board's tasks ran on 16 KiB stacks; glibc's printf and the thread's
-// static TLS of a PC build (and the sanitizers) need more.
-constexpr size_t kStack = 256 * 1024;
+// The board's tasks ran on 16 KiB stacks; DvrTaskStart gives a PC build
+// (and the sanitizers) the room printf and static TLS need.
+constexpr int kStack = 16 * 1024;
 
 bool Parking()
 {
@@ -161,12 +162,7 @@ int GSensorManageStart(DVR_MSG_HANDLE queue)
     virtual_drv_select();
     if (!g_taskExists) {
         g_GSensorRun = true;
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, kStack);
-        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
-        g_taskExists = pthread_create(&g_task, &attr, Task, nullptr) == 0;
-        pthread_attr_destroy(&attr);
+        g_taskExists = DvrTaskStart(&g_task, Task, nullptr, kStack) == 0;
         if (!g_taskExists)
             g_GSensorRun = false;
     }

@@ -1,4 +1,5 @@
 // The motion task and its parking recording requests.
+#include "dvr_task.h"
 #include "dvr_motion.h"
 
 #include "app_blackbox.h"
@@ -24,9 +25,9 @@ std::atomic<long> MDRecStart{0};
 pthread_t g_task;
 bool g_taskExists = false;
 
-// The board's tasks ran on 16 KiB stacks; glibc's printf and the thread's
-// static TLS of a PC build (and the sanitizers) need more.
-constexpr size_t kStack = 256 * 1024;
+// The board's tasks ran on 16 KiB stacks; DvrTaskStart gives a PC build
+// (and the sanitizers) the room printf and static TLS need.
+constexpr int kStack = 16 * 1024;
 
 bool Post(DVR_MSG_HANDLE queue, int id)
 {
@@ -110,12 +111,7 @@ int DvrMotionTaskStart(DVR_MSG_HANDLE queue)
         return 1;
     }
     g_run = true;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStack);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
-    g_taskExists = pthread_create(&g_task, &attr, Task, nullptr) == 0;
-    pthread_attr_destroy(&attr);
+    g_taskExists = DvrTaskStart(&g_task, Task, nullptr, kStack) == 0;
     if (!g_taskExists) {
         g_run = false;
         g_queue = nullptr;
