@@ -19,7 +19,7 @@
 #include <ctime>
 #include <mutex>
 
-volatile int g_MsgReadyFlag = 0;
+std::atomic<int> g_MsgReadyFlag{0};
 BboxRecord Bbox;
 
 namespace {

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
-extern volatile int g_MsgReadyFlag;
+extern std::atomic<int> g_MsgReadyFlag;
 
 void BBoxAppSetMsgReady(int flag);
 // 1 when the configuration's usefb is nonzero (stand-alone), else 0.
