@@ -36,8 +36,12 @@ struct Toolkit {
     Toolkit()
     {
         std::filesystem::create_directories(root.host("/usr/res/fonts"));
-        std::filesystem::create_symlink("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-            root.host("/usr/res/fonts/NotoSansCJK-Regular.ttc"));
+        // The board follows no link out of its root: a hard link, else a copy.
+        std::error_code error;
+        const char* font = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+        std::filesystem::create_hard_link(font, root.host("/usr/res/fonts/NotoSansCJK-Regular.ttc"), error);
+        if (error)
+            std::filesystem::copy_file(font, root.host("/usr/res/fonts/NotoSansCJK-Regular.ttc"));
         GsUseMemoryScreen(kW, kH);
         app = std::make_unique<RVXApp>();
         app->Init(MW_DISP_LCD, MW_TV_NTSC);

@@ -199,8 +199,9 @@ protected:
     void SetUp() override
     {
         fs::create_directories(m_root.host("/usr/bin"));
-        fs::create_symlink(CHK_FS_FRAG_PATH, m_root.host("/usr/bin/chk_fs_frag"));
-        fs::create_symlink(DEV_CONTROL_PATH, m_root.host("/usr/bin/dev_control"));
+        // Copies: the board follows no link that leads out of its root.
+        fs::copy_file(CHK_FS_FRAG_PATH, m_root.host("/usr/bin/chk_fs_frag"));
+        fs::copy_file(DEV_CONTROL_PATH, m_root.host("/usr/bin/dev_control"));
         m_channel = ZVBBIpcCreate(ZVBB_KEY_DVR);
     }
     void TearDown() override

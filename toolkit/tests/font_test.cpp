@@ -76,7 +76,7 @@ TEST_F(FontTest, AFileThatCouldNotBeOpenedIsTriedAgain)
 {
     const char* path = "/usr/res/fonts/late.ttf";
     EXPECT_EQ(RVXFontEngine::Load(path, 18), nullptr);
-    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.host(path));
+    PlaceHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.host(path));
     RVXFontCacheItem* item = RVXFontEngine::Load(path, 18);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->m_size, 18);

@@ -5,11 +5,21 @@
 const char* const kTestFont = "/usr/res/fonts/DejaVuSans.ttf";
 const char* const kTestCjkFont = "/usr/res/fonts/NotoSansCJK-Regular.ttc";
 
+void PlaceHostFile(const std::string& host, const std::string& place)
+{
+    // The board follows no link out of its root: the file itself goes in,
+    // as a hard link where the file systems allow, else as a copy.
+    std::error_code error;
+    std::filesystem::create_hard_link(host, place, error);
+    if (error)
+        std::filesystem::copy_file(host, place, std::filesystem::copy_options::overwrite_existing);
+}
+
 void RvxTest::SetUp()
 {
     std::filesystem::create_directories(m_root.host("/usr/res/fonts"));
-    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.host(kTestFont));
-    std::filesystem::create_symlink("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", m_root.host(kTestCjkFont));
+    PlaceHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.host(kTestFont));
+    PlaceHostFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", m_root.host(kTestCjkFont));
     GsUseMemoryScreen(480, 320);
     m_app = MakeApp();
     ASSERT_TRUE(m_app->Init(MW_DISP_LCD, MW_TV_NTSC));

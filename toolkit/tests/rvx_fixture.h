@@ -16,6 +16,8 @@
 // Board paths of the test fonts (links to the Debian fonts).
 extern const char* const kTestFont;     // DejaVu Sans
 extern const char* const kTestCjkFont;  // Noto Sans CJK
+// Puts a host file (a system font) at a host path inside a board root.
+void PlaceHostFile(const std::string& host, const std::string& place);
 
 class RvxTest : public ::testing::Test {
 protected:
