@@ -23,7 +23,14 @@ inline bool InstallBoardSounds(const TempBoardRoot& root)
 {
     std::error_code error;
     std::filesystem::create_directories(root.host("/usr"), error);
-    std::filesystem::create_directory_symlink(ZV_BOARD_FILES "/usr/pcm", root.host("/usr/pcm"), error);
+    // Hard links (copies across file systems): the board follows no link
+    // that leads out of its root.
+    namespace fs = std::filesystem;
+    fs::copy(ZV_BOARD_FILES "/usr/pcm", root.host("/usr/pcm"), fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
+    if (error) {
+        error.clear();
+        fs::copy(ZV_BOARD_FILES "/usr/pcm", root.host("/usr/pcm"), fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    }
     if (error || !SimSoundWriteConfig())
         return false;
     // The card's PCM under its own name; "default" plays on it and has no
