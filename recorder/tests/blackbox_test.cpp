@@ -3,6 +3,7 @@
 // engine's callback record.
 #include "app_blackbox.h"
 #include "board.h"
+#include "device_observer.h"
 #include "dvr_display.h"
 #include "dvr_fileman.h"
 #include "dvr_ldws.h"
@@ -46,6 +47,7 @@ protected:
         DVRSetmsTimeSource(Clock);
         g_now = 0;
         standin::ClearCalls();
+        zvtest::ObserveDevices();
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 // microphone, exit, and the reports they cause); in the stand-alone
 // setting by the SD monitor's card notices and the board's inputs.
 #include "board.h"
+#include "board_sounds.h"
 #include "dvr_message.h"
 #include "hvbbsetup.h"
 #include "sim_state.h"
@@ -37,9 +38,11 @@ protected:
         SimGpioDriveInput(201, 1);
         SimGpioDriveInput(29, 1);
         SimGpioDriveInput(198, 0);
+        ASSERT_TRUE(zvtest::InstallBoardSounds(m_root));
     }
     void TearDown() override
     {
+        zvtest::RemoveBoardSounds();
         m_root.select();
         SetupRemoveShared();
         ZVBBIpcRemoveAll();
