@@ -29,9 +29,12 @@ constexpr int kMaxLinks = 40;  // as the kernel's ELOOP limit
 
 std::string CanonicalRoot(const std::string& root)
 {
-    static std::mutex mutex;
-    static std::map<std::string, std::string> cache;
-    std::lock_guard<std::mutex> hold(mutex);
+    // Never destroyed: exit handlers (the recorder's exit notice) still
+    // reach board paths after static objects are gone.
+    static std::mutex* mutex = new std::mutex;
+    static auto* cacheOwner = new std::map<std::string, std::string>;
+    auto& cache = *cacheOwner;
+    std::lock_guard<std::mutex> hold(*mutex);
     auto found = cache.find(root);
     if (found != cache.end())
         return found->second;

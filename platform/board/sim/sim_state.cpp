@@ -133,13 +133,16 @@ SimStateBlock* MapBlock(const std::string& root, bool* created)
 SimStateBlock& SimBlock()
 {
     // One mapping per board root, so tests may switch between boards.
-    static std::mutex mutex;
-    static std::map<std::string, SimStateBlock*> blocks;
+    // Never destroyed: exit handlers still reach the board's devices after
+    // static objects are gone.
+    static std::mutex* mutex = new std::mutex;
+    static auto* blocksOwner = new std::map<std::string, SimStateBlock*>;
+    auto& blocks = *blocksOwner;
     std::string root = BoardRoot();
     SimStateBlock* block = nullptr;
     bool created = false;
     {
-        std::lock_guard<std::mutex> hold(mutex);
+        std::lock_guard<std::mutex> hold(*mutex);
         auto found = blocks.find(root);
         if (found != blocks.end())
             return *found->second;
