@@ -351,6 +351,11 @@ void CommandTask(DvrPcmPlayer* p)
 
 void Release(DvrPcmPlayer* p)
 {
+    // A sound prepared just before the stop was never played: its device
+    // is still open (the tasks have ended, nothing else touches it).
+    if (p->pcm)
+        snd_pcm_close(p->pcm);
+    p->pcm = nullptr;
     for (unsigned char* b : p->buffers)
         delete[] b;
     if (p->semsMade[0])
