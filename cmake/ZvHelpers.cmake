@@ -1,5 +1,15 @@
 # Helpers shared by every component's CMakeLists.txt.
 
+# The board build (ZV_BOARD=linux, cross-built for ARM and run under
+# emulation) has no simulated board: it builds only the tests that need
+# none, named here. They hold what differs between processors: bit-exact
+# pixel converters, the AVI repair, the parsers, the records' offsets.
+set(ZV_BOARD_UNIT_TESTS
+  board_root_test trace_test setup_test ipc_test common_records_test
+  engine_units_test nanox_test rvx_test player_conv_test
+  sensors_gsensor_test sensors_gps_test recorder_config_test recorder_util_test)
+set(ZV_BOARD_FUZZ_REPLAYS avi_repair nanox_bmp_fuzz rvx_theme_fuzz nmea accel)
+
 # zv_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [THREADS])
 # A GoogleTest program registered with CTest. THREADS marks tests whose code
 # runs several threads or processes; only those are built in the
@@ -9,6 +19,9 @@ function(zv_add_test)
     return()
   endif()
   cmake_parse_arguments(T "THREADS" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(ZV_BOARD STREQUAL "linux" AND NOT T_NAME IN_LIST ZV_BOARD_UNIT_TESTS)
+    return()
+  endif()
   if(ZV_SANITIZE STREQUAL "thread" AND NOT T_THREADS)
     return()
   endif()
@@ -33,6 +46,9 @@ endfunction()
 option(ZV_FUZZ "build the libFuzzer programs (clang only)" OFF)
 function(zv_add_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(ZV_BOARD STREQUAL "linux" AND NOT F_NAME IN_LIST ZV_BOARD_FUZZ_REPLAYS)
+    return()
+  endif()
   if(ZV_SANITIZE STREQUAL "thread")
     return()
   endif()
