@@ -133,10 +133,13 @@ TEST_F(DevicesTest, McuReadsAndTheSignedTemperature)
     EXPECT_EQ(McuGetDcVoltage(&dc), 1);
     EXPECT_EQ(battery, 41);
     EXPECT_EQ(dc, 123);
-    // A read selects the slave, writes the register number, reads one byte.
+    // A read selects the slave, writes the register number, reads one
+    // byte; a write selects it with the forcing request.
     m_log.clear();
     McuGetVersion(&battery);
-    EXPECT_EQ(m_log.take(), (Lines {"write /dev/i2c-0 00"}));
+    McuWdtReset(30);
+    EXPECT_EQ(m_log.take(), (Lines {"ioctl /dev/i2c-0 0x00000703 0x2f", "write /dev/i2c-0 00",
+                                "ioctl /dev/i2c-0 0x00000706 0x2f", "write /dev/i2c-0 04 1e 1a"}));
 
     McuExit();
     EXPECT_EQ(McuGetVersion(&battery), 0);

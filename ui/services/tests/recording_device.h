@@ -75,6 +75,11 @@ public:
         char code[32];
         std::snprintf(code, sizeof code, " 0x%08lx", request);
         std::string line = "ioctl " + path(fd) + code;
+        if (path(fd) == "/dev/i2c-0") {
+            char address[16];
+            std::snprintf(address, sizeof address, " 0x%02lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(argument)));
+            line += address;
+        }
         // The GPIO driver's records: a line number first, then a name or a level.
         if (path(fd) == "/dev/ZV_GPIO_Module") {
             auto value = reinterpret_cast<std::uintptr_t>(argument);
