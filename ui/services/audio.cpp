@@ -123,14 +123,14 @@ const AudioControls* AudioControlsFor(int audioMode, int index)
     return controls;
 }
 
-int AudioSetMute(int index, bool mute)
+int AudioSetMute(int index, int mute)
 {
     const AudioControls* controls = AudioControlsFor(AudioMode(), index);
     if (!controls || !controls->switches[0])
         return 0;
     for (const char* name : controls->switches)
         if (name)
-            SetSwitch(name, controls->captureSwitch, !mute);
+            SetSwitch(name, controls->captureSwitch, mute == 0);
     return 1;
 }
 

@@ -19,8 +19,9 @@ enum { AUDIO_PLAY_BUFFER_SIZE = 0x80000 };  // longer files are cut here
 
 int AudioInit(int rate, int channels, int bits);
 int AudioExit();
-// Switches `index` off (mute) or on; 1 when the codec has such a switch.
-int AudioSetMute(int index, bool mute);
+// Switches `index` off (mute non-zero) or on; 1 when the codec has such a
+// switch.
+int AudioSetMute(int index, int mute);
 // Switches `index` off at 0 % and on otherwise, then sets its volume to
 // `percent` of the control's maximum; 0 when the codec has no such control.
 int AudioSetVolume(int index, int percent);

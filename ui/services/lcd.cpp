@@ -74,9 +74,9 @@ int LcdExitSleep()
     return 1;
 }
 
-bool LcdIsSleep()
+int LcdIsSleep()
 {
-    return g_sleeping;
+    return g_sleeping ? 1 : 0;
 }
 
 int LcdBacklightOn()
@@ -89,7 +89,7 @@ int LcdBacklightOff()
     return Backlight(0);
 }
 
-bool LcdIsBacklight()
+int LcdIsBacklight()
 {
-    return g_backlight;
+    return g_backlight ? 1 : 0;
 }

@@ -21,7 +21,7 @@ int LcdExit();
 int LcdEnterSleep();
 // Sleep out (500 ms), display on; 0 when the panel cannot be reached.
 int LcdExitSleep();
-bool LcdIsSleep();
+int LcdIsSleep();
 int LcdBacklightOn();
 int LcdBacklightOff();
-bool LcdIsBacklight();
+int LcdIsBacklight();

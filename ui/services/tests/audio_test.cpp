@@ -95,21 +95,21 @@ TEST_F(AudioTest, MixerControlsOfBothCodecVariants)
         {1, "speaker 60%", [] { return AudioSetVolume(AUDIO_SPEAKER, 60); }, 1, {{kSpeakerVolume, 18}}},
         {1, "speaker 0%", [] { return AudioSetVolume(AUDIO_SPEAKER, 0); }, 1, {{kPlaybackSwitch, 0}, {kSpeakerVolume, 0}}},
         {1, "headphone 100%", [] { return AudioSetVolume(AUDIO_HEADPHONE, 100); }, 1, {{kHeadphoneVolume, 31}}},
-        {1, "headphone mute", [] { return AudioSetMute(AUDIO_HEADPHONE, true); }, 1, {{kPlaybackSwitch, 0}}},
-        {1, "microphone mute", [] { return AudioSetMute(AUDIO_MIC, true); }, 1, {{kRecMixL, 0}, {kRecMixR, 0}}},
+        {1, "headphone mute", [] { return AudioSetMute(AUDIO_HEADPHONE, 1); }, 1, {{kPlaybackSwitch, 0}}},
+        {1, "microphone mute", [] { return AudioSetMute(AUDIO_MIC, 1); }, 1, {{kRecMixL, 0}, {kRecMixR, 0}}},
         {1, "microphone 67%", [] { return AudioSetVolume(AUDIO_MIC, 67); }, 1, {{kMicBoost, 3 * 67 / 100}}},
         // Codec 3: the speaker has its own switch, no headphone, the
         // microphone through its PGA switches and the capture volume.
         {3, "speaker 60%", [] { return AudioSetVolume(AUDIO_SPEAKER, 60); }, 1, {{kSpeakerVolume, 18}}},
-        {3, "speaker mute", [] { return AudioSetMute(AUDIO_SPEAKER, true); }, 1, {{kSpeakerSwitch, 0}}},
+        {3, "speaker mute", [] { return AudioSetMute(AUDIO_SPEAKER, 1); }, 1, {{kSpeakerSwitch, 0}}},
         {3, "speaker 0%", [] { return AudioSetVolume(AUDIO_SPEAKER, 0); }, 1, {{kSpeakerSwitch, 0}, {kSpeakerVolume, 0}}},
         {3, "headphone 50%", [] { return AudioSetVolume(AUDIO_HEADPHONE, 50); }, 0, {}},
-        {3, "headphone mute", [] { return AudioSetMute(AUDIO_HEADPHONE, true); }, 0, {}},
-        {3, "microphone mute", [] { return AudioSetMute(AUDIO_MIC, true); }, 1, {{kPgaAux, 0}, {kPgaMicN, 0}, {kPgaMicP, 0}}},
+        {3, "headphone mute", [] { return AudioSetMute(AUDIO_HEADPHONE, 1); }, 0, {}},
+        {3, "microphone mute", [] { return AudioSetMute(AUDIO_MIC, 1); }, 1, {{kPgaAux, 0}, {kPgaMicN, 0}, {kPgaMicP, 0}}},
         {3, "microphone 50%", [] { return AudioSetVolume(AUDIO_MIC, 50); }, 1, {{kCaptureVolume, 31}}},
         // Any other variant: nothing is touched.
         {0, "speaker 60%", [] { return AudioSetVolume(AUDIO_SPEAKER, 60); }, 0, {}},
-        {2, "microphone mute", [] { return AudioSetMute(AUDIO_MIC, true); }, 0, {}},
+        {2, "microphone mute", [] { return AudioSetMute(AUDIO_MIC, 1); }, 0, {}},
         {1, "no such index", [] { return AudioSetVolume(3, 50); }, 0, {}},
     };
     for (const Case& c : cases) {
