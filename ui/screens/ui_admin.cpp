@@ -16,6 +16,7 @@ UIAdmin::UIAdmin() : UIBase(nullptr, UIAreaBelowBar())
 void UIAdmin::OnInit()
 {
     RVXButton* close = new RVXButton(this, RVXRect(415, height - 35, 60, 30), "Close", "default");
+    close->SetName("Close");
     close->SetFontSize(10);
     close->RegTouchUpHandler(this, UIHandler(&UIAdmin::OnClose));
     UIBase::OnInit();

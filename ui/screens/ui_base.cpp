@@ -130,7 +130,8 @@ void TakeMember(json_object* root, const char* key, size_t limit, std::string& o
 
 }  // namespace
 
-UIBase::UIBase(RVXObj* parent, const RVXRect& rect) : RVXThemeObj(parent, rect, 1, nullptr, nullptr) {}
+// Texts are drawn over the screen's own picture, without a background box.
+UIBase::UIBase(RVXObj* parent, const RVXRect& rect) : RVXThemeObj(parent, rect, 0, nullptr, nullptr) {}
 
 UIBase::~UIBase() = default;
 

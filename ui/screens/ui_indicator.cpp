@@ -134,6 +134,12 @@ void UIIndicator::FormatDate(int language, time_t when, char* out, size_t size)
     std::strftime(out, size, dayFirst ? "%d/%m/%Y %H:%M:%S" : "%Y/%m/%d %H:%M:%S", &local);
 }
 
+void UIIndicator::FormatVoltage(int tenths, char* out, size_t size)
+{
+    // The sign is written on its own: -4 tenths is "-0.4V", not "0.-4V".
+    std::snprintf(out, size, "%s%d.%dV", tenths < 0 ? "-" : "", std::abs(tenths / 10), std::abs(tenths % 10));
+}
+
 void UIIndicator::DrawIcon(const char* place, ICON icon)
 {
     unsigned id = m_images[icon][m_trans ? 1 : 0];
@@ -172,14 +178,15 @@ void UIIndicator::OnDraw()
     char text[40];
     FormatDate(setup->language, m_clock(), text, sizeof text);
     DrawText(20, 5, text);
-    int dc = app->dcVoltage;
-    std::snprintf(text, sizeof text, "%d.%dV", dc / 10, std::abs(dc % 10));
+    FormatVoltage(app->dcVoltage, text, sizeof text);
     DrawText(442, 5, text);
     if (app->debugDisplay) {
         unsigned colour = GetFgColor();
         int battery = app->batteryVoltage;
         SetFgColor(app->charging ? DarkRed() : 0xFF008000);
-        std::snprintf(text, sizeof text, "bat. %d.%dV", battery / 10, std::abs(battery % 10));
+        char volts[16];
+        FormatVoltage(battery, volts, sizeof volts);
+        std::snprintf(text, sizeof text, "bat. %s", volts);
         DrawText(150, 5, text);
         SetFgColor(app->temperature > setup->tempCutOff ? DarkRed() : 0xFF008000);
         std::snprintf(text, sizeof text, "%02d\u2103", static_cast<int>(app->temperature));

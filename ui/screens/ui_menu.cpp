@@ -48,6 +48,7 @@ UIMenu::UIMenu() : UIBase(nullptr, UIAreaBelowBar())
     LoadImage("/usr/res/images/bg_menu.bmp");
     for (int i = 0; i < 6; ++i) {
         RVXButton* button = new RVXButton(this, RVXRect::invisible, "", kEntries[i].theme);
+        button->SetName(kEntries[i].theme);
         button->SetBorderSize(0);
         button->RegTouchUpHandler(this, static_cast<RVXButton::TouchHandler>(kEntries[i].handler));
         m_buttons[i] = button;

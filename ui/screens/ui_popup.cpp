@@ -60,6 +60,7 @@ void UIPopup::AddButtons(int style)
         const char* label = GetThemeString(places[i].label);
         RVXButton* button =
             new RVXButton(this, RVXRect(places[i].x, kButtonY, kButtonW, kButtonH), label ? label : "", "PopupButton");
+        button->SetName(places[i].label);
         button->SetBorderSize(0);
         button->RegTouchUpHandler(this, static_cast<RVXButton::TouchHandler>(places[i].handler));
         m_buttons[i] = button;
