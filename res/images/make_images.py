@@ -605,17 +605,16 @@ def screen_backgrounds():
 
 def popups():
     def frame(ctx, w, h, title_band=0):
-        ctx.set_source_rgb(*BG_BOTTOM)
-        ctx.paint()
-        rounded(ctx, 1, 1, w - 2, h - 2, 14)
-        vgrad(ctx, 0, h, C("243F64"), C("172B47"))
-        ctx.fill_preserve()
+        # A popup is a rectangular window over any screen: a square outer
+        # frame, so no corner of foreign colour shows, with a softened inner edge.
         ctx.set_source_rgb(*ACCENT_DARK)
-        ctx.set_line_width(2)
-        ctx.stroke()
+        ctx.paint()
+        rounded(ctx, 2, 2, w - 4, h - 4, 5)
+        vgrad(ctx, 0, h, C("243F64"), C("172B47"))
+        ctx.fill()
         if title_band:
             ctx.save()
-            rounded(ctx, 2, 2, w - 4, h - 4, 13)
+            rounded(ctx, 2, 2, w - 4, h - 4, 5)
             ctx.clip()
             vgrad(ctx, 0, title_band, C("2D5888"), C("1F4470"))
             ctx.rectangle(0, 0, w, title_band)
