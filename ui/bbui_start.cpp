@@ -8,7 +8,6 @@
 #include "hvbbsetup.h"
 #include "lcd.h"
 #include "log.h"
-#include "logo.h"
 #include "mcu.h"
 
 #include <atomic>
@@ -61,30 +60,10 @@ const BbuiStep* BbuiSteps(int* count)
     return kSteps;
 }
 
-BbuiLanguage BbuiLanguageFor(int language)
-{
-    switch (language) {
-    case 1: return {"/usr/res/theme_eng.xml", "/usr/res/images/start-bgE.bmp", "eng"};
-    case 2: return {"/usr/res/theme_rus.xml", "/usr/res/images/start-bgR.bmp", "eng"};
-    case 3: return {"/usr/res/theme_chn.xml", "/usr/res/images/start-bgC.bmp", "eng"};
-    case 4: return {"/usr/res/theme_esp.xml", "/usr/res/images/start-bgS.bmp", "eng"};
-    case 5: return {"/usr/res/theme_jpn.xml", "/usr/res/images/start-bgJ.bmp", "eng"};
-    default: return {"/usr/res/theme_kor.xml", "/usr/res/images/start-bgK.bmp", "kor"};
-    }
-}
-
 void BbuiApplyAudioSettings()
 {
     AudioSetMute(AUDIO_MIC, Setting(&BbSetupRecord::voiceRecording, 0) == 0);
     AudioSetVolume(AUDIO_SPEAKER, Setting(&BbSetupRecord::speakerVolume, 0) * 20);
-}
-
-void BbuiConfirmLogo(const char* set)
-{
-    if (LogoIsInstalled(set))
-        return;
-    LogoInstall(set);
-    SetupSave();
 }
 
 void BbuiStartDevices()

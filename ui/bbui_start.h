@@ -16,21 +16,9 @@ struct BbuiStep {
 // touch (with the LCD-off time-out), GPS power, log client, watch.
 const BbuiStep* BbuiSteps(int* count);
 
-// Files of a language code of the settings record; unknown codes are Korean.
-struct BbuiLanguage {
-    const char* theme;       // "/usr/res/theme_kor.xml" ...
-    const char* background;  // "/usr/res/images/start-bgK.bmp" ...
-    const char* logoSet;     // "kor" or "eng"
-};
-BbuiLanguage BbuiLanguageFor(int language);
-
 // Microphone mute from `voiceRecording` and speaker volume from
 // `speakerVolume` x 20 %, as at start and after every card insertion.
 void BbuiApplyAudioSettings();
-
-// Makes sure the boot loader shows the logo set `set`: installs it and
-// saves the settings when the marker names another one.
-void BbuiConfirmLogo(const char* set);
 
 // Runs every step's start, in order.
 void BbuiStartDevices();
