@@ -1,6 +1,7 @@
 // The keypad thread: camera-unplug and TV-out keys.
 #include "keypad.h"
 
+#include "program_ports.h"
 #include "service_wiring.h"
 
 #include "board.h"
@@ -76,6 +77,8 @@ void KeypadService::Run()
 
 void KeypadService::Process(const InputRecord* records, int count)
 {
+    if (!m_ports.app)
+        return;  // no settings store: nothing to restart with
     RecorderControl& recorder = m_ports.Recorder();
     for (int i = 0; i < count; ++i) {
         const InputRecord& r = records[i];
@@ -122,6 +125,7 @@ KeypadService& ProgramKeypad()
 
 int KeypadInit()
 {
+    UiServicesUseProgramPorts();
     return ProgramKeypad().Start();
 }
 

@@ -32,11 +32,12 @@ public:
     // Register reads: 1 and the byte, or 0.
     virtual int McuGetVersion(std::uint8_t* value) = 0;
     virtual int McuGetBatteryVoltage(std::uint8_t* value) = 0;
-    virtual int McuGetTemperature(std::uint8_t* value) = 0;
+    // Two's complement: -5 degrees is the byte 0xFB.
+    virtual int McuGetTemperature(signed char* celsius) = 0;
     virtual int McuGetDcVoltage(std::uint8_t* value) = 0;
     virtual int McuWdtReset(int seconds) = 0;
-    // Never returns on the board: the MCU resets the CPU.
-    virtual void McuCpuReset() = 0;
+    // Does not return while the MCU works: it resets the CPU. 0 when it did not.
+    virtual int McuCpuReset() = 0;
     // Retry until the MCU confirms.
     virtual int McuPowerDown(int mode) = 0;
     virtual int McuSetWakeupTemperature(int value) = 0;

@@ -11,7 +11,7 @@
 
 #include "bb_setup_records.h"
 #include "service_ports.h"
-#include "ui_clock.h"
+#include "ui_timer.h"
 
 #include <atomic>
 
@@ -21,7 +21,7 @@ struct ServicePorts {
     ServiceDevices* devices = nullptr;
     UiPort* ui = nullptr;
     UiEventChannel* channel = nullptr;
-    UiClock* clock = &UiMonotonicClock();
+    UiClock* clock = &UiProgramClock();
     BbSetupRecord* setup = nullptr;
     BbAppRecord* app = nullptr;
     TouchService* touch = nullptr;

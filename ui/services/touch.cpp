@@ -1,6 +1,7 @@
 // The touch panel thread, the LCD idle switch and the calibration calls.
 #include "touch.h"
 
+#include "program_ports.h"
 #include "service_wiring.h"
 
 #include "board.h"
@@ -79,7 +80,7 @@ void TouchService::Run()
 void TouchService::CheckIdle()
 {
     std::lock_guard<std::mutex> hold(m_mutex);
-    if (m_timeoutMs == 0 || UiElapsed(m_ports.clock->NowMs(), m_lastActivity) <= m_timeoutMs)
+    if (m_timeoutMs == 0 || UiMsSince(m_ports.clock->NowMs(), m_lastActivity) <= m_timeoutMs)
         return;
     // Switch only what is still lit: the panel takes half a second to go
     // to sleep, and the display lock is held meanwhile.
@@ -196,6 +197,7 @@ namespace {
 
 TouchService& ProgramTouch()
 {
+    UiServicesUseProgramPorts();
     return UiTouchService();
 }
 

@@ -12,7 +12,7 @@
 #include "calibrate.h"
 #include "input_record.h"
 #include "touch_filter.h"
-#include "ui_clock.h"
+#include "ui_timer.h"
 
 #include <pthread.h>
 
@@ -63,7 +63,7 @@ private:
     TouchFilter m_filter;
     std::atomic<bool> m_locked {false};
     unsigned m_timeoutMs = 0;
-    UiMillis m_lastActivity = 0;
+    UiMs m_lastActivity = 0;
     bool m_screenOff = false;
 
     int m_fd = -1;

@@ -2,6 +2,7 @@
 // values with the safeguards and charging, and the watchdog tick.
 #include "watch.h"
 
+#include "program_ports.h"
 #include "service_wiring.h"
 #include "touch.h"
 
@@ -114,7 +115,7 @@ bool Watch::Cycle()
     m_now = m_ports.clock->NowMs();
     if (!WatchPin() || !WatchMcu() || !WatchIpc())
         return false;
-    if (!m_ticked || UiElapsed(m_now, m_lastTick) > static_cast<std::uint32_t>(kTickMs)) {
+    if (!m_ticked || UiMsSince(m_now, m_lastTick) > static_cast<std::uint32_t>(kTickMs)) {
         PostUser(UI_USER_WATCHDOG, 0, 0);
         m_lastTick = m_now;
         m_ticked = true;
@@ -182,8 +183,9 @@ bool Watch::WatchMcu()
     // The MCU keeps the temperature as a signed byte: 0xFB is -5 degrees,
     // a winter morning, not 251. Validity is kept apart from the value, so
     // a reading of -1 degrees is not taken for a failed read either.
-    const bool temperatureRead = dev.McuGetTemperature(&byte) != 0;
-    const int temperature = temperatureRead ? static_cast<std::int8_t>(byte) : -1;
+    signed char celsius = 0;
+    const bool temperatureRead = dev.McuGetTemperature(&celsius) != 0;
+    const int temperature = temperatureRead ? celsius : -1;
     app.temperature = temperature;
 
     int dcVoltage = -1;
@@ -203,7 +205,7 @@ bool Watch::WatchMcu()
     app.dcVoltage = dcVoltage;
 
     if (battery >= 0) {
-        const std::uint32_t sinceChange = UiElapsed(m_now, m_chargeChangeAt);
+        const std::uint32_t sinceChange = UiMsSince(m_now, m_chargeChangeAt);
         if (!app.charging && battery <= kChargeBatteryMax
             && (!m_chargeChanged || sinceChange > static_cast<std::uint32_t>(kChargeOnHoldMs))) {
             dev.GpioSetValue(WATCH_LINE_CHG_OFF, 0);
@@ -328,7 +330,13 @@ Watch& ProgramWatch()
 
 int WatchInit()
 {
+    UiServicesUseProgramPorts();
     UiTouchService();  // the watch locks and wakes the touch service
+    ServicePorts& ports = UiServicePorts();
+    if (!ports.setup || !ports.app) {
+        std::fprintf(stderr, "%s: No settings store!\n", "WatchInit");
+        return 0;
+    }
     return ProgramWatch().Start();
 }
 

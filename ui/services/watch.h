@@ -11,7 +11,7 @@
 // work); LCD switching is done under the display lock.
 #pragma once
 
-#include "ui_clock.h"
+#include "ui_timer.h"
 
 #include <pthread.h>
 
@@ -99,7 +99,7 @@ private:
     bool m_threadStarted = false;
     bool m_channelOpen = false;
 
-    UiMillis m_now = 0;
+    UiMs m_now = 0;
     UiTimer m_powerLost;
     UiTimer m_cameraChange;
     UiTimer m_overTemperature;
@@ -107,9 +107,9 @@ private:
     UiTimer m_lowVoltage;
     // Charging may switch at once the first time, then after its hold-off.
     bool m_chargeChanged = false;
-    UiMillis m_chargeChangeAt = 0;
+    UiMs m_chargeChangeAt = 0;
     bool m_ticked = false;
-    UiMillis m_lastTick = 0;
+    UiMs m_lastTick = 0;
 };
 
 // The program's watch over UiServicePorts().

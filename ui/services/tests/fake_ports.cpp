@@ -74,11 +74,21 @@ int FakeDevices::McuWdtReset(int seconds)
     return 1;
 }
 
-void FakeDevices::McuCpuReset()
+int FakeDevices::McuGetTemperature(signed char* celsius)
+{
+    std::uint8_t byte = 0;
+    if (!Read(temperature, &byte))
+        return 0;
+    *celsius = static_cast<signed char>(byte);
+    return 1;
+}
+
+int FakeDevices::McuCpuReset()
 {
     Log("McuCpuReset");
     if (!cpuResetReturns)
         throw BoardGone {"McuCpuReset"};
+    return 0;
 }
 
 int FakeDevices::McuPowerDown(int mode)

@@ -5,7 +5,7 @@
 
 #include "service_ports.h"
 #include "service_wiring.h"
-#include "ui_clock.h"
+#include "ui_timer.h"
 
 #include <deque>
 #include <functional>
@@ -20,9 +20,9 @@ struct BoardGone {
 
 class FakeClock : public UiClock {
 public:
-    UiMillis NowMs() override { return now; }
+    UiMs NowMs() override { return now; }
     void Advance(std::uint32_t ms) { now += ms; }
-    UiMillis now = 0;
+    UiMs now = 0;
 };
 
 class FakeDevices : public ServiceDevices {
@@ -37,10 +37,10 @@ public:
     int GpioSetValue(int line, int level) override;
     int McuGetVersion(std::uint8_t* value) override { return Read(version, value); }
     int McuGetBatteryVoltage(std::uint8_t* value) override { return Read(battery, value); }
-    int McuGetTemperature(std::uint8_t* value) override { return Read(temperature, value); }
+    int McuGetTemperature(signed char* celsius) override;
     int McuGetDcVoltage(std::uint8_t* value) override { return Read(dcVoltage, value); }
     int McuWdtReset(int seconds) override;
-    void McuCpuReset() override;
+    int McuCpuReset() override;
     int McuPowerDown(int mode) override;
     int McuSetWakeupTemperature(int value) override;
     int McuSetWakeupVoltage(int value) override;
@@ -99,7 +99,7 @@ private:
 struct PostedEvent {
     int type;
     unsigned p1, p2, p3;
-    UiMillis at;
+    UiMs at;
 };
 
 class FakeUi : public UiPort {

@@ -84,7 +84,7 @@ TEST(InputDevices, ATapOnTheSimulatedPanelIsPostedInPixelsOnceCalibrated)
     ThreadSafeUi ui(b.clock);
     b.ports.ui = &ui;
     b.devices.displayHeld = &ui.held;
-    b.ports.clock = &UiMonotonicClock();
+    b.ports.clock = &UiProgramClock();
     TouchService touch(b.ports);
     b.ports.touch = &touch;
     ASSERT_EQ(touch.Start(), 1);

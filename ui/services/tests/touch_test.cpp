@@ -167,10 +167,10 @@ TEST_F(TouchTest, ALockedPanelPostsNothingButStillCountsAsActivity)
     EXPECT_EQ(Posted(), "down(800,800) up(800,800)");
 }
 
-class TouchIdleTest : public TouchTest, public ::testing::WithParamInterface<UiMillis> {};
+class TouchIdleTest : public TouchTest, public ::testing::WithParamInterface<UiMs> {};
 
 INSTANTIATE_TEST_SUITE_P(Clock, TouchIdleTest,
-    ::testing::Values(UiMillis {123456}, static_cast<UiMillis>(0u - 10000u)));
+    ::testing::Values(UiMs {123456}, static_cast<UiMs>(0u - 10000u)));
 
 TEST_P(TouchIdleTest, TheLcdGoesDarkAfterTheIdleTimeAndTheNextPenDownOnlyWakesIt)
 {

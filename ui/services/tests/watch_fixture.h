@@ -47,14 +47,14 @@ public:
     {
         std::uint32_t spent = 0;
         while (spent < ms) {
-            UiMillis before = b.clock.now;
+            UiMs before = b.clock.now;
             try {
                 if (!watch.Cycle())
                     return "ended";
             } catch (const BoardGone& gone) {
                 return gone.how;
             }
-            spent += UiElapsed(b.clock.now, before);
+            spent += UiMsSince(b.clock.now, before);
         }
         return "";
     }
@@ -87,5 +87,5 @@ public:
 // millisecond clock, and 1.5 s before it, so the window straddles it.
 inline auto WatchClockStarts()
 {
-    return ::testing::Values(UiMillis {5000000}, static_cast<UiMillis>(0u - 1500u));
+    return ::testing::Values(UiMs {5000000}, static_cast<UiMs>(0u - 1500u));
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-class WatchTest : public WatchFixture, public ::testing::TestWithParam<UiMillis> {
+class WatchTest : public WatchFixture, public ::testing::TestWithParam<UiMs> {
 protected:
     // Puts the clock where the window under test starts.
     void StartWindow() { b.clock.now = GetParam(); }
@@ -19,9 +19,9 @@ TEST_P(WatchTest, StartDrivesThePowerLinesAndWaitsForTheRearCamera)
 {
     StartWindow();
     // The decoder locks onto the camera after 1.2 s.
-    const UiMillis start = b.clock.now;
+    const UiMs start = b.clock.now;
     b.devices.onSleep = [&] {
-        if (UiElapsed(b.clock.now, start) >= 1200)
+        if (UiMsSince(b.clock.now, start) >= 1200)
             b.devices.video = 1;
     };
     b.devices.levels[WATCH_LINE_DC_DETECT] = 1;
@@ -32,16 +32,16 @@ TEST_P(WatchTest, StartDrivesThePowerLinesAndWaitsForTheRearCamera)
     EXPECT_EQ(b.app.dcDetect, 1);
     EXPECT_EQ(b.app.rearCamera, 1);
     EXPECT_EQ(b.app.charging, 0);
-    EXPECT_EQ(UiElapsed(b.clock.now, start), 1200u);
+    EXPECT_EQ(UiMsSince(b.clock.now, start), 1200u);
 }
 
 TEST_P(WatchTest, WithoutRearVideoTheStartGivesUpAfterThreeSeconds)
 {
     StartWindow();
-    const UiMillis start = b.clock.now;
+    const UiMs start = b.clock.now;
     ASSERT_EQ(watch.Prepare(), 1);
     EXPECT_EQ(b.app.rearCamera, 0);
-    EXPECT_EQ(UiElapsed(b.clock.now, start), 2900u);
+    EXPECT_EQ(UiMsSince(b.clock.now, start), 2900u);
 }
 
 TEST(WatchStart, AChannelThatCannotOpenFailsTheStart)
@@ -73,9 +73,9 @@ TEST_P(WatchTest, ExternalPowerLossIsDebouncedForThreeSeconds)
         f.b.clock.now = GetParam();
         f.b.devices.levels[WATCH_LINE_DC_DETECT] = 1;
         // Once powered down, the power returns 2 s later.
-        const UiMillis lost = f.b.clock.now;
+        const UiMs lost = f.b.clock.now;
         f.b.devices.onSleep = [&] {
-            if (UiElapsed(f.b.clock.now, lost) > c.lostMs + 2000)
+            if (UiMsSince(f.b.clock.now, lost) > c.lostMs + 2000)
                 f.b.devices.levels[WATCH_LINE_DC_DETECT] = 0;
         };
         std::string end = f.RunFor(c.lostMs);
@@ -177,10 +177,10 @@ TEST_P(WatchTest, BackupBatteryChargingKeepsItsHoldOffs)
         {190600, 40, true},
         {200000, 38, true},
     };
-    const UiMillis start = b.clock.now;
+    const UiMs start = b.clock.now;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.at);
-        ASSERT_EQ(RunFor(UiElapsed(start + step.at, b.clock.now)), "");
+        ASSERT_EQ(RunFor(UiMsSince(start + step.at, b.clock.now)), "");
         b.devices.battery = step.battery;
         ASSERT_EQ(RunFor(1), "");
         EXPECT_EQ(b.app.charging, step.charging ? 1 : 0);
@@ -425,14 +425,14 @@ TEST_P(WatchTest, TheWatchdogTicksEveryTenSeconds)
     Prepare();
     StartWindow();
     EXPECT_EQ(RunFor(60000), "");
-    std::vector<UiMillis> ticks;
+    std::vector<UiMs> ticks;
     for (const PostedEvent& e : b.ui.events) {
         if (e.type == UI_EVENT_USER && e.p1 == UI_USER_WATCHDOG)
             ticks.push_back(e.at);
     }
     ASSERT_EQ(ticks.size(), 6u);
     for (size_t i = 1; i < ticks.size(); ++i)
-        EXPECT_EQ(UiElapsed(ticks[i], ticks[i - 1]), 10000u);
+        EXPECT_EQ(UiMsSince(ticks[i], ticks[i - 1]), 10000u);
 }
 
 TEST_P(WatchTest, WhileLockedThePowerChecksAndSafeguardsWaitButChargingGoesOn)
