@@ -6,9 +6,12 @@
 #include "gpio.h"
 #include "gps.h"
 #include "hvbbsetup.h"
+#include "keypad.h"
 #include "lcd.h"
 #include "log.h"
 #include "mcu.h"
+#include "touch.h"
+#include "watch.h"
 
 #include <atomic>
 #include <cstdio>
@@ -30,18 +33,26 @@ int StartAudio()
     return 1;
 }
 
-// Device steps; the keypad, touch and watch services join this table where
-// their comments stand.
+// The touch thread starts with the LCD's automatic switch-off of the
+// settings.
+int StartTouch()
+{
+    int started = TouchInit();
+    TouchSetHibernation(Setting(&BbSetupRecord::lcdOffTime, 0));
+    return started;
+}
+
+// The device steps. From the watch step on, user events arrive.
 const BbuiStep kSteps[] = {
     {"Audio", StartAudio, AudioExit},
     {"Gpio", GpioInit, GpioExit},
     {"Mcu", McuInit, McuExit},
     {"Lcd", LcdInit, LcdExit},
-    // {"Keypad", KeypadInit, KeypadExit},
-    // {"Touch", StartTouch, TouchExit},  TouchInit, then TouchSetHibernation(lcdOffTime)
+    {"Keypad", KeypadInit, KeypadExit},
+    {"Touch", StartTouch, TouchExit},
     {"Gps", GpsInit, GpsExit},
     {"Log", LogInit, LogExit},
-    // {"Watch", WatchInit, WatchExit},
+    {"Watch", WatchInit, WatchExit},
 };
 const int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 

@@ -13,7 +13,7 @@ struct BbuiStep {
 };
 
 // The device steps in start-up order: audio, GPIO, MCU, LCD, keypad,
-// touch (with the LCD-off time-out), GPS power, log client, watch.
+// touch (with the LCD-off time-out), GPS power, log client, watch thread.
 const BbuiStep* BbuiSteps(int* count);
 
 // Microphone mute from `voiceRecording` and speaker volume from

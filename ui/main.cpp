@@ -4,6 +4,7 @@
 // rest to the quit handler; what each step does lives in its service or
 // screen (bbui_start.h, services/, screens/).
 #include "bbui_start.h"
+#include "bbui_wiring.h"
 #include "hvbbsetup.h"
 #include "rvx_app.h"
 #include "ui_admin.h"
@@ -167,6 +168,7 @@ int main()
     }
     UIBase::LoadLanguageTheme(language.code);
 
+    BbuiWireScreens();
     BbuiStartDevices();
     std::atexit(QuitHandler);
 

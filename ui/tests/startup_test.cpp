@@ -14,6 +14,7 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -71,6 +72,9 @@ TEST_F(StartupTest, DevicesComeUpInOrderAndTheQuitHandlerTakesThemDownBackwards)
     g_pBbAppInst->audioMode = 3;
     g_pBbSetupInst->voiceRecording = 0;
     g_pBbSetupInst->speakerVolume = 3;
+    g_pBbSetupInst->lcdOffTime = 60;
+    SimSetRearCamera(true);
+    m_log.onlyThisThread();
 
     BbuiStartDevices();
     BbuiQuit();
@@ -83,17 +87,45 @@ TEST_F(StartupTest, DevicesComeUpInOrderAndTheQuitHandlerTakesThemDownBackwards)
         "start Mcu",
         "open /dev/i2c-0",
         "start Lcd",
+        "start Keypad",
+        "open /dev/input/event0",
+        "start Touch",
+        "open /dev/input/event1",
         "start Gps",
         "ioctl /dev/ZV_GPIO_Module 0x40244780 106 GPS_PWR",
         "ioctl /dev/ZV_GPIO_Module 0x40084783 106 1",
         "ioctl /dev/ZV_GPIO_Module 0x00004781 106",
         "start Log",
+        "start Watch",
+        "ioctl /dev/ZV_GPIO_Module 0x40244780 198 DC_DETECT",
+        "ioctl /dev/ZV_GPIO_Module 0x00004782 198",
+        "ioctl /dev/ZV_GPIO_Module 0xc0084785 198",
+        "ioctl /dev/ZV_GPIO_Module 0x40244780 157 PWR_EN",
+        "ioctl /dev/ZV_GPIO_Module 0x40084783 157 1",
+        "ioctl /dev/ZV_GPIO_Module 0x40244780 156 CHG_OFF",
+        "ioctl /dev/ZV_GPIO_Module 0x40084783 156 1",
         // The quit handler.
+        "stop Watch",
+        "ioctl /dev/ZV_GPIO_Module 0x00004781 156",
+        "ioctl /dev/ZV_GPIO_Module 0x00004781 157",
+        "ioctl /dev/ZV_GPIO_Module 0x00004781 198",
         "stop Log",
         "stop Gps",
         "ioctl /dev/ZV_GPIO_Module 0x40244780 106 GPS_PWR",
         "ioctl /dev/ZV_GPIO_Module 0x40084783 106 0",
         "ioctl /dev/ZV_GPIO_Module 0x00004781 106",
+        "stop Touch",
+        "close /dev/input/event1",
+        // The touch service leaves the LCD awake and lit.
+        "open /dev/spidev1.0",
+        "write /dev/spidev1.0 11",
+        "write /dev/spidev1.0 29",
+        "close /dev/spidev1.0",
+        "ioctl /dev/ZV_GPIO_Module 0x40244780 108 BACKLIGHT_ON",
+        "ioctl /dev/ZV_GPIO_Module 0x40084783 108 1",
+        "ioctl /dev/ZV_GPIO_Module 0x00004781 108",
+        "stop Keypad",
+        "close /dev/input/event0",
         "stop Lcd",
         "stop Mcu",
         "close /dev/i2c-0",
@@ -102,7 +134,11 @@ TEST_F(StartupTest, DevicesComeUpInOrderAndTheQuitHandlerTakesThemDownBackwards)
         "stop Audio",
         "stop Setup",
     };
-    EXPECT_EQ(m_log.take(), expected);
+    Lines seen = m_log.take();
+    EXPECT_EQ(seen, expected);
+    if (seen != expected)
+        for (const std::string& line : seen)
+            std::printf("  seen: %s\n", line.c_str());
     EXPECT_EQ(g_pBbSetupInst, nullptr);  // the settings store was left
     EXPECT_EQ(SimGpioLevel(106), 0);
 

@@ -6,6 +6,8 @@
 
 #include "sim_device.h"
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,17 @@ public:
     void add(const std::string& line)
     {
         std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_onlyThread && !pthread_equal(*m_onlyThread, pthread_self()))
+            return;
         m_lines.push_back(line);
+    }
+    // Records only the calls made on the calling thread from now on (the
+    // device threads' own cycles run at their own pace).
+    void onlyThisThread()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_self = pthread_self();
+        m_onlyThread = &m_self;
     }
     std::vector<std::string> take()
     {
@@ -37,6 +49,8 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
+    pthread_t m_self {};
+    const pthread_t* m_onlyThread = nullptr;
 };
 
 class RecordingDevice : public SimDevice {
