@@ -11,7 +11,7 @@ UICalibration::UICalibration() : UIBase(nullptr, UIAreaWhole())
 
 int UICalibration::Init()
 {
-    const UiTouchPoint targets[3] = {
+    const TouchPoint targets[3] = {
         {width / 10, height / 10}, {width - 1 - width / 10, height / 2}, {width / 2, (height - 1) / 2}};
     return TouchGetCalibration(targets);
 }

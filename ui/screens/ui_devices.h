@@ -1,13 +1,25 @@
 // The device services of bbui (ui/services) that the screens call. The
-// screens know the services only through these functions, so the screen
-// tests link a recording fake in their place (tests/fake_devices.cpp).
+// screen tests link a recording fake of exactly these functions in their
+// place (tests/fake_devices.cpp).
 //
 // Thread contract: each service states its own; the screens call them from
 // the UI's main thread, the LCD ones while holding RVXApp::m_mutex.
 #pragma once
 
-// Audio (the mixer of the board's codec, the key beep).
+// Indexes of AudioSetMute and AudioSetVolume.
 enum { UI_AUDIO_SPEAKER = 0, UI_AUDIO_HEADPHONE = 1, UI_AUDIO_MICROPHONE = 2 };
+
+#if __has_include("audio.h") && __has_include("lcd.h") && __has_include("mcu.h") && __has_include("touch.h") && \
+    __has_include("watch.h")
+#include "audio.h"
+#include "lcd.h"
+#include "mcu.h"
+#include "touch.h"
+#include "watch.h"
+#else
+// The same declarations, for a tree that does not carry the services.
+
+// Audio: the mixer of the board's codec, the key beep.
 int AudioSetMute(int index, int mute);
 int AudioSetVolume(int index, int percent);
 int AudioPlayPCM(const char* path);
@@ -25,18 +37,17 @@ int LcdBacklightOn();
 int LcdBacklightOff();
 int LcdIsBacklight();
 
-// Touch panel: event lock and the LCD's automatic switch-off.
-int TouchLock();
-int TouchUnlock();
-int TouchSetHibernation(int seconds);
+// Touch panel: event lock, the LCD's automatic switch-off, calibration.
+struct TouchPoint {
+    int x = 0;
+    int y = 0;
+};
+void TouchLock();
+void TouchUnlock();
+void TouchSetHibernation(int seconds);
+int TouchGetCalibration(const TouchPoint display[3]);
 
 // Power and system watch: its power checks paused around long file work.
-int WatchLock();
-int WatchUnlock();
-
-// Touch calibration: a point on the screen or in raw touch units.
-struct UiTouchPoint {
-    int x;
-    int y;
-};
-int TouchGetCalibration(const UiTouchPoint display[3]);
+void WatchLock();
+void WatchUnlock();
+#endif

@@ -42,7 +42,7 @@ void UIDvr::OnInit()
         m_indicatorObj->SetTrans(true);
     }
     UIAddThemeButton(this, "DVRMenu", "DvrMenu", this, UIHandler(&UIDvr::OnQuit))
-        ->SetFontSize(GetThemeSize("DVRFontSize"));
+        ->SetFontSize(GetThemeSize("DVRFontSize") ? GetThemeSize("DVRFontSize") : GetFontSize());
     UIBase::OnInit();
 }
 

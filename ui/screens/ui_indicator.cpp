@@ -136,8 +136,13 @@ void UIIndicator::FormatDate(int language, time_t when, char* out, size_t size)
 
 void UIIndicator::FormatVoltage(int tenths, char* out, size_t size)
 {
-    // The sign is written on its own: -4 tenths is "-0.4V", not "0.-4V".
-    std::snprintf(out, size, "%s%d.%dV", tenths < 0 ? "-" : "", std::abs(tenths / 10), std::abs(tenths % 10));
+    // The watch service keeps a negative value until the MCU has answered:
+    // no reading yet, which the bar shows as such rather than as "-0.1V".
+    if (tenths < 0) {
+        std::snprintf(out, size, "--.-V");
+        return;
+    }
+    std::snprintf(out, size, "%d.%dV", tenths / 10, tenths % 10);
 }
 
 void UIIndicator::DrawIcon(const char* place, ICON icon)

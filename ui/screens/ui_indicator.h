@@ -23,7 +23,8 @@ public:
     static void SetClock(time_t (*clock)()) { m_clock = clock; }
     // The date and time text for a language code, as the bar draws it.
     static void FormatDate(int language, time_t when, char* out, size_t size);
-    // Tenths of a volt as "%d.%dV" ("12.6V"; "-0.4V" below zero).
+    // Tenths of a volt as "%d.%dV" ("12.6V"); "--.-V" while no reading
+    // exists (a negative value).
     static void FormatVoltage(int tenths, char* out, size_t size);
     unsigned GetDrawCount() const { return m_drawCount; }
 

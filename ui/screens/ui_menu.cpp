@@ -68,7 +68,9 @@ void UIMenu::ChangeLanguage()
     for (int i = 0; i < 6; ++i) {
         const char* label = GetThemeString(kEntries[i].label);
         m_buttons[i]->SetText(label ? label : "");
-        m_buttons[i]->SetFontSize(GetThemeSize(kEntries[i].fontSize));
+        // Without a theme (all files damaged) the buttons keep their size.
+        if (int size = GetThemeSize(kEntries[i].fontSize))
+            m_buttons[i]->SetFontSize(size);
         m_buttons[i]->SetTextColor(GetThemeColor("DefaultTextColor"));
         m_buttons[i]->SetTextAlign(static_cast<RVX_ALIGN>(RVX_ALIGN_CENTER | RVX_ALIGN_MIDDLE));
     }

@@ -21,7 +21,8 @@ UIPopup::UIPopup(RVXObj* parent, int x, int y, const char* text, const char* ico
     : UISplash(parent, RVXRect(x, y, kWidth, kHeight), text, autoCloseMs), m_style(style)
 {
     SetName("Popup");
-    SetFontSize(GetThemeSize("PopupFontSize"));
+    if (int size = GetThemeSize("PopupFontSize"))
+        SetFontSize(size);
     SetFgColor(GetThemeColor("DefaultTextColor"));
     LoadImage("/usr/res/images/popup_b.bmp");
     if (icon)
@@ -105,7 +106,8 @@ UIPopupMini::UIPopupMini(RVXObj* parent, int x, int y, const char* text, const c
           autoCloseMs)
 {
     SetName("PopupMini");
-    SetFontSize(GetThemeSize("PopupMiniFontSize"));
+    if (int size = GetThemeSize("PopupMiniFontSize"))
+        SetFontSize(size);
     SetFgColor(GetThemeColor("DefaultTextColor"));
     LoadImage("/usr/res/images/popup_s_icon.bmp");
     if (icon)
@@ -155,7 +157,8 @@ void UIPopupReport::OnDraw()
     const char* title = GetThemeString("EnmTitle");
     if (title)
         DrawTextAlign(0, 0, width, 42, title, centred);
-    SetFontSize(GetThemeSize("EnMFontSize"));
+    if (int labels = GetThemeSize("EnMFontSize"))
+        SetFontSize(labels);
     static const char* const kLabels[4] = {"EnmIn", "EnmEvent", "EnmMd", "EnmOut"};
     static const int kRows[4] = {42, 74, 106, 138};
     for (int i = 0; i < 4; ++i) {

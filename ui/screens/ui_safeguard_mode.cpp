@@ -34,7 +34,8 @@ void UISafeGuardMode::AddControls()
         RVXButton* button = UIAddIconButton(this, choice.rect, choice.up, choice.down, this, UIHandler(choice.handler));
         const char* label = GetThemeString(choice.label);
         button->SetText(label ? label : "");
-        button->SetFontSize(GetThemeSize("SafeModeFontSize"));
+        if (int size = GetThemeSize("SafeModeFontSize"))
+            button->SetFontSize(size);
         button->SetTextColor(GetThemeColor("DefaultTextColor"));
         button->SetTextRect(GetThemeRect("SafeModeLabel"));
     }

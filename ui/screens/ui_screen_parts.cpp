@@ -17,7 +17,8 @@ RVXLabel* UIAddTitle(RVXObj* screen, const char* rectName, const char* textName,
     const char* image = !imageName ? nullptr : imageName[0] == '/' ? imageName : UIBase::GetThemePath(imageName);
     RVXLabel* title = new RVXLabel(screen, rect, text ? text : "", image, labelTheme);
     title->SetName("Title");
-    title->SetFontSize(UIBase::GetThemeSize("TitleFontSize"));
+    if (int size = UIBase::GetThemeSize("TitleFontSize"))
+        title->SetFontSize(size);
     title->SetTextColor(UIBase::GetThemeColor("TitleTextColor"));
     title->SetTextRect(0, 0, 294, 55);
     title->SetTextAlign(static_cast<RVX_ALIGN>(RVX_ALIGN_CENTER | RVX_ALIGN_MIDDLE));

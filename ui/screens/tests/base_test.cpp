@@ -6,6 +6,7 @@
 #include "ui_base.h"
 #include "ui_indicator.h"
 #include "ui_menu.h"
+#include "ui_popup.h"
 
 #include "hvbbsetup.h"
 #include "rvx_app.h"
@@ -70,6 +71,28 @@ TEST_F(BaseTest, ADamagedThemeFallsBackToKorean)
     zvtest::WriteFile(m_root.host("/usr/res/theme_rus.xml"), "<theme><string name=\"ButtonOK\" value=\"x\"");
     EXPECT_TRUE(UIBase::LoadLanguageTheme(2));
     EXPECT_STREQ(UIBase::GetThemeString("ButtonOK"), "확인");
+}
+
+TEST_F(BaseTest, WithoutAnyReadableThemeTheScreensStillComeUp)
+{
+    for (const char* lang : {"kor", "eng", "rus", "chn", "esp", "jpn"}) {
+        std::string path = m_root.host(std::string("/usr/res/theme_") + lang + ".xml");
+        std::filesystem::remove(path);
+        zvtest::WriteFile(path, "<theme><color name=");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(UIBase::LoadLanguageTheme(3));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("theme_chn.xml"), std::string::npos) << err;
+    UIIndicator bar;
+    UIMenu menu;
+    bar.Show();
+    menu.Show();
+    UISplash::Create<UIPopup>(nullptr, 57, 38, nullptr, nullptr, UIPopup::STYLE_OK_CANCEL, 0)->Show();
+    UISplash::Create<UIPopupMini>(nullptr, 86, 85, "x", nullptr, 0)->Show();
+    Drain();
+    EXPECT_STREQ(menu.GetButton(0)->GetText(), "");
+    EXPECT_GT(menu.GetButton(0)->GetFontSize(), 0);
 }
 
 class LogoTest : public ScreensTest {

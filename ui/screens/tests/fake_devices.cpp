@@ -67,24 +67,24 @@ int LcdBacklightOff()
     return Note("LcdBacklightOff");
 }
 int LcdIsBacklight() { return State().backlight; }
-int TouchLock()
+void TouchLock()
 {
     State().touchLocked = true;
-    return Note("TouchLock");
+    Note("TouchLock");
 }
-int TouchUnlock()
+void TouchUnlock()
 {
     State().touchLocked = false;
-    return Note("TouchUnlock");
+    Note("TouchUnlock");
 }
-int TouchSetHibernation(int seconds)
+void TouchSetHibernation(int seconds)
 {
     State().hibernation = seconds;
-    return Note("TouchSetHibernation" + Args(seconds));
+    Note("TouchSetHibernation" + Args(seconds));
 }
-int WatchLock() { return Note("WatchLock"); }
-int WatchUnlock() { return Note("WatchUnlock"); }
-int TouchGetCalibration(const UiTouchPoint display[3])
+void WatchLock() { Note("WatchLock"); }
+void WatchUnlock() { Note("WatchUnlock"); }
+int TouchGetCalibration(const TouchPoint display[3])
 {
     Note("TouchGetCalibration(" + std::to_string(display[0].x) + "," + std::to_string(display[0].y) + ")");
     return State().calibrationResult;

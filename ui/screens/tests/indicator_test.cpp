@@ -68,7 +68,7 @@ TEST_F(IndicatorTest, VoltageText)
         int tenths;
         const char* text;
     };
-    const Case cases[] = {{126, "12.6V"}, {240, "24.0V"}, {5, "0.5V"}, {0, "0.0V"}, {-4, "-0.4V"}, {-123, "-12.3V"}};
+    const Case cases[] = {{126, "12.6V"}, {240, "24.0V"}, {5, "0.5V"}, {0, "0.0V"}, {-1, "--.-V"}, {-123, "--.-V"}};
     for (const Case& c : cases) {
         char text[16];
         UIIndicator::FormatVoltage(c.tenths, text, sizeof text);
