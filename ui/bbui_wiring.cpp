@@ -2,27 +2,11 @@
 #include "bbui_wiring.h"
 
 #include "program_ports.h"
-#include "touch.h"
 #include "ui_base.h"
 #include "ui_event_data.h"
 #include "ui_popup.h"
 
 #include <cstdlib>
-
-// The screens ask for the stored calibration with their own point record
-// (ui_devices.h), laid out as the touch service's.
-struct UiTouchPoint {
-    int x;
-    int y;
-};
-
-int TouchGetCalibration(const UiTouchPoint display[3])
-{
-    TouchPoint points[3];
-    for (int i = 0; i < 3; ++i)
-        points[i] = {display[i].x, display[i].y};
-    return TouchGetCalibration(points);
-}
 
 namespace {
 
