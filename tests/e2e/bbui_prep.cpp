@@ -27,6 +27,8 @@ int main(int argc, char** argv)
     }
     SetupLoad();
     g_pBbSetupInst->language = std::atoi(argv[1]);
+    // The LCD stays on through the whole scenario.
+    g_pBbSetupInst->lcdOffTime = 300;
     int status = SetupSave() == 0 ? 0 : 1;
     SetupExit();
     SetupRemoveShared();

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # bbui on a simulated board, as a person uses it: the board boots with a
-# card and bbui shows the live view; the card is pulled and bbui goes back
-# to the main menu, the same menu it shows when it starts without a card;
-# then, with the card back, a tap on each of the six menu buttons opens a
-# screen of its own, and its back button returns to the menu. Taps go to
-# the centres of the rectangles that the theme gives the buttons. Screens
-# are told apart by the LCD below the status bar (whose clock moves).
-# usage: run_bbui_menu.sh BUILD_DIR
+# card and bbui shows the live view; its menu button (or, with "card-pull",
+# pulling the card) leads to the main menu, the same menu bbui shows when
+# it starts without a card; then, with the card back, a tap on each of the
+# six menu buttons opens a screen of its own, and its back button returns
+# to the menu. Taps go to the centres of the rectangles that the theme
+# gives the buttons. Screens are told apart by the LCD below the status bar
+# (whose clock moves).
+# usage: run_bbui_menu.sh BUILD_DIR [card-pull]
 set -euo pipefail
-build=$1
+build=$1 leave=${2:-menu-button}
 root=$(mktemp -d /tmp/zve2e.XXXXXX)
 log=$root.log
 sim=
@@ -17,7 +18,7 @@ cleanup() {
   rm -rf "$root" "$log"
 }
 trap cleanup EXIT
-fail() { echo "e2e: $*"; tail -n 80 "$log"; exit 1; }
+fail() { tail -n 60 "$log"; echo "e2e: $*"; exit 1; }
 ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
 
 # English settings stored, the panel calibrated.
@@ -68,15 +69,21 @@ wait_state programs '.*bbui' || fail "bbui did not start"
 wait_state card.mounted 1 || fail "the card was not mounted"
 live=$(settle) || fail "the live view did not settle"
 
-ctl card remove > /dev/null
-menu=$(settle "$live") || fail "pulling the card did not leave the live view"
+if [ "$leave" = card-pull ]; then
+  ctl card remove > /dev/null
+  menu=$(settle "$live") || fail "pulling the card did not leave the live view"
+else
+  tap_item button DVRMenu 0
+  menu=$(settle "$live") || fail "the live view's menu button did nothing"
+  ctl card remove > /dev/null
+fi
 
 # Started without a card, bbui shows the main menu: the same screen.
 ctl power reset > /dev/null
 wait_state boot 2 || fail "the board did not boot again"
 wait_state programs '.*bbui' || fail "bbui did not start again"
 again=$(settle) || fail "the screen did not settle after the restart"
-[ "$again" = "$menu" ] || fail "without a card bbui does not start on the screen it showed after the card was pulled"
+[ "$again" = "$menu" ] || fail "without a card bbui does not start on the menu it showed before"
 [ "$menu" != "$live" ] || fail "the live view and the menu look the same"
 
 ctl card insert > /dev/null
