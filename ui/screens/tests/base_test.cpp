@@ -16,7 +16,7 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
+#include <map>
 
 namespace {
 
@@ -255,7 +255,10 @@ TEST_F(CardTest, LanguageChangeRefontsEveryObjectKeepingItsSize)
     // The English theme of this board uses another font file, so the change
     // of font shows.
     std::string english = BoardFile("/usr/res/theme_eng.xml");
-    english = std::regex_replace(english, std::regex("NotoSansCJK-Regular.ttc"), "DejaVuSans.ttf");
+    const std::string noto = "NotoSansCJK-Regular.ttc";
+    size_t at = english.find(noto);
+    ASSERT_NE(at, std::string::npos);
+    english.replace(at, noto.size(), "DejaVuSans.ttf");
     std::filesystem::remove(m_root.host("/usr/res/theme_eng.xml"));
     zvtest::WriteFile(m_root.host("/usr/res/theme_eng.xml"), english);
 
