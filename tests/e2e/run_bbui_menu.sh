@@ -23,8 +23,8 @@ ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
 
 # English settings stored, the panel calibrated.
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
-theme=$build/board-files/usr/res/theme_eng.xml
-[ -f "$theme" ] || fail "no theme $theme"
+# The theme the board shows, read as the board's own file.
+theme=/usr/res/theme_eng.xml
 "$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
 sim=$!
 
@@ -60,7 +60,7 @@ wait_state() {  # KEY PATTERN: waits (at most 30 s) for the board's state
 }
 tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
   local where
-  where=$("$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
+  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
   set -- $where "$3"
   ctl tap "$2" $(($3 + $4)) > /dev/null || fail "tap on $1 refused"
 }

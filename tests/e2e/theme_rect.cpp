@@ -1,6 +1,7 @@
 // Prints where a theme places its items, so that scenarios tap what the
 // theme shows rather than fixed pixels: for each NAME, "NAME X Y" with the
-// centre of the item's rectangle (keys x, y, w, h) in SECTION.
+// centre of the item's rectangle (keys x, y, w, h) in SECTION. THEME_FILE
+// is a path of the board that ZV_BOARD_ROOT names ("/usr/res/theme_eng.xml").
 // usage: zv_theme_rect THEME_FILE SECTION NAME...
 #include "rvx_theme.h"
 
