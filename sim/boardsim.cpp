@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* const kStandaloneConfig = "/usr/dvr_fhdvga2ch_lcd_standalone.cfg";
+
 struct Options {
     std::string root = "board-sim";
     std::string scenario;
@@ -54,7 +56,9 @@ void Usage()
         "  --root DIR       the board's folder (default ./board-sim; created or reused)\n"
         "  --scenario FILE  plays \"at SECONDS: COMMAND\" lines once the board runs\n"
         "  --exit           ends the simulator after the scenario (status 0 when it passed)\n"
-        "  --standalone     the recorder runs alone (it starts its own SD monitor)\n"
+        "  --standalone     the recorder runs alone, without the UI (it starts its own SD\n"
+        "                   monitor); without PROGRAM: /usr/bin/zvdvr with the stand-alone\n"
+        "                   configuration\n"
         "  --headless       no window; \"boardctl screenshot lcd FILE.png\" shows the screen\n"
         "  --host-sound     play through this PC's own sound card instead of the board's files\n"
         "  --gallery        start the toolkit's gallery (rvxgallery) in place of the UI\n"
@@ -89,6 +93,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
     }
     if (i < argc)
         options->startup.assign(argv + i, argv + argc);
+    else if (options->standalone)
+        options->startup = {"/usr/bin/zvdvr", "-cfg", kStandaloneConfig};
     if (fs::path(options->startup[0]).filename() == "zvdvr")
         options->standalone = true;
     return !(options->exitAfterScenario && options->scenario.empty());

@@ -1,12 +1,14 @@
 #include "install.h"
 
 #include "board_root.h"
+#include "hvbbsetup.h"
 #include "sim_log.h"
 #include "sim_state.h"
 #include "world.h"
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,10 +97,39 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A board leaves the factory calibrated: its touch panel's calibration
+// (the three targets of the calibration screen as the panel reports them)
+// and settings stored, so that its first start goes straight to the first
+// screen. Removing "/mnt/userdata/setup.dat" brings the calibration screen
+// back at the next start.
+void FactoryPrepare()
+{
+    std::string calibration = BoardPath("/usr/res/data/calibration_tsc2007_480x320.dat");
+    std::error_code ignored;
+    if (!fs::exists(calibration, ignored)) {
+        const int w = 480, h = 320;
+        const int targets[3][2] = {{w / 10, h / 10}, {w - 1 - w / 10, h / 2}, {w / 2, (h - 1) / 2}};
+        std::int32_t raw[6];
+        for (int i = 0; i < 3; ++i)
+            SimTouchRaw(targets[i][0], targets[i][1], &raw[2 * i], &raw[2 * i + 1]);
+        std::ofstream out(calibration, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(raw), sizeof raw);
+        SimLog("install: factory touch calibration stored");
+    }
+    if (!fs::exists(BoardPath("/mnt/userdata/setup.dat"), ignored) && SetupInit() == 0) {
+        SetupLoad();
+        if (SetupSave() == 0)
+            SimLog("install: factory settings stored");
+        SetupExit();
+        SetupRemoveShared();
+    }
+}
+
 }  // namespace
 
 void SimInstallBoard(const std::string& buildDir)
 {
+    bool newBoard = !fs::exists(BoardRoot() + "/.sim/board.conf");
     std::error_code ignored;
     for (const char* dir : {"/usr/bin", "/usr/res/data", "/usr/pcm", "/mnt/userdata", "/etc", "/dev/input", "/proc/sys/vm",
              "/var/run", "/root", "/tmp"}) {
@@ -133,6 +164,8 @@ void SimInstallBoard(const std::string& buildDir)
     }
     if (count)
         SimLog("install: %d board files from %s", count, files.c_str());
+    if (newBoard)
+        FactoryPrepare();
 }
 
 bool SimLoadBoardConfig(std::string* error)

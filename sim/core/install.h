@@ -8,7 +8,9 @@
 // Creates the board's folders under the current board root and links the
 // programs found in `buildDir` into "/usr/bin". Files under
 // "<buildDir>/board-files/" are linked at the same place under the root
-// (".../board-files/usr/res/x.xml" -> "/usr/res/x.xml").
+// (".../board-files/usr/res/x.xml" -> "/usr/res/x.xml"). A new board (no
+// ".sim/board.conf" yet) leaves the factory with its touch calibration and
+// settings stored.
 void SimInstallBoard(const std::string& buildDir);
 
 // Reads ".sim/board.conf" (written with its defaults when missing) into

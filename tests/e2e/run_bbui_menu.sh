@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# bbui on a simulated board, as a person uses it: the board boots with a
+# card and bbui shows the live view; its menu button (or, with "card-pull",
+# pulling the card) leads to the main menu, the same menu bbui shows when
+# it starts without a card; then, with the card back, a tap on each of the
+# six menu buttons opens a screen of its own, and its back button returns
+# to the menu. Taps go to the centres of the rectangles that the theme
+# gives the buttons. Screens are told apart by the LCD below the status bar
+# (whose clock moves).
+# usage: run_bbui_menu.sh BUILD_DIR [card-pull]
+set -euo pipefail
+build=$1 leave=${2:-menu-button}
+root=$(mktemp -d /tmp/zve2e.XXXXXX)
+log=$root.log
+sim=
+cleanup() {
+  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
+  rm -rf "$root" "$log"
+}
+trap cleanup EXIT
+fail() { tail -n 60 "$log"; echo "e2e: $*"; exit 1; }
+ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
+
+# English settings stored, the panel calibrated.
+ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
+# The theme the board shows, read as the board's own file.
+theme=/usr/res/theme_eng.xml
+"$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
+sim=$!
+
+# The screen below the status bar: rows 26-319 of the LCD as one checksum.
+shot=0
+body() {
+  shot=$((shot + 1))
+  ctl screenshot lcd "$root/shot$shot.png" > /dev/null || return 1
+  ffmpeg -loglevel error -i "$root/shot$shot.png" -vf crop=480:294:0:26 -f rawvideo -pix_fmt rgb24 - | md5sum | cut -d' ' -f1
+  rm -f "$root/shot$shot.png"
+}
+# Waits (at most 30 s) until the screen is still, then prints it; a screen
+# that differs from every argument is waited for as well.
+settle() {
+  local last="" now other
+  for _ in $(seq 1 100); do
+    now=$(body) || now=""
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      for other in "$@"; do [ "$now" = "$other" ] && now=""; done
+      [ -n "$now" ] && { echo "$now"; return 0; }
+    fi
+    last=$now
+    sleep 0.3
+  done
+  return 1
+}
+wait_state() {  # KEY PATTERN: waits (at most 30 s) for the board's state
+  for _ in $(seq 1 100); do
+    ctl state 2>/dev/null | grep -qE "^$1 $2" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
+  local where
+  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
+  set -- $where "$3"
+  ctl tap "$2" $(($3 + $4)) > /dev/null || fail "tap on $1 refused"
+}
+
+wait_state programs '.*bbui' || fail "bbui did not start"
+wait_state card.mounted 1 || fail "the card was not mounted"
+live=$(settle) || fail "the live view did not settle"
+
+if [ "$leave" = card-pull ]; then
+  ctl card remove > /dev/null
+  menu=$(settle "$live") || fail "pulling the card did not leave the live view"
+else
+  tap_item button DVRMenu 0
+  menu=$(settle "$live") || fail "the live view's menu button did nothing"
+  ctl card remove > /dev/null
+fi
+
+# Started without a card, bbui shows the main menu: the same screen.
+ctl power reset > /dev/null
+wait_state boot 2 || fail "the board did not boot again"
+wait_state programs '.*bbui' || fail "bbui did not start again"
+again=$(settle) || fail "the screen did not settle after the restart"
+[ "$again" = "$menu" ] || fail "without a card bbui does not start on the menu it showed before"
+[ "$menu" != "$live" ] || fail "the live view and the menu look the same"
+
+ctl card insert > /dev/null
+wait_state card.mounted 1 || fail "the card was not mounted again"
+settle > /dev/null || fail "the menu did not settle after the card came back"
+
+# Each menu button opens a screen of its own; its back button (a theme
+# item, or the screen pattern's corner button) returns to the menu.
+seen=" $menu "
+for pair in MenuDVR:DVRMenu MenuReplay:HeadLeftPlayMode MenuSafe:HeadLeftSafeMode \
+            MenuAudio:HeadLeftAudio MenuGSensor:HeadLeftGsensor MenuSettings:HeadLeftSetup; do
+  button=${pair%%:*} back=${pair#*:}
+  tap_item button "$button" 26
+  screen=$(settle "$menu") || fail "$button opened no screen"
+  case "$seen" in *" $screen "*) fail "$button opened a screen seen before" ;; esac
+  seen="$seen$screen "
+  if [ "$button" = MenuDVR ]; then tap_item button "$back" 0; else tap_item button "$back" 26; fi
+  now=$(settle "$screen") || fail "the back button of $button's screen did nothing"
+  [ "$now" = "$menu" ] || fail "the back button of $button's screen did not return to the menu"
+done
+echo "e2e: bbui menu passed"

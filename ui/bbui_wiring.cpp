@@ -1,0 +1,33 @@
+// The screens' side of the device threads (see bbui_wiring.h).
+#include "bbui_wiring.h"
+
+#include "program_ports.h"
+#include "ui_base.h"
+#include "ui_event_data.h"
+#include "ui_popup.h"
+
+#include <cstdlib>
+
+namespace {
+
+void ReleaseEventData(unsigned ticket)
+{
+    std::free(UiEventDataTake(ticket));
+}
+
+// Shown by the watch thread just before the board powers down; the program
+// ends right after, so the popup is never destroyed.
+void ShowPowerDownPopup(int x, int y, const char* key)
+{
+    const char* text = UIBase::GetThemeString(key);
+    auto* popup = new UIPopup(nullptr, x, y, text ? text : "", nullptr, UIPopup::STYLE_NONE, 0);
+    popup->Show();
+}
+
+}  // namespace
+
+void BbuiWireScreens()
+{
+    UIBase::SetEventDataRelease(ReleaseEventData);
+    UiSetPowerDownPopup(ShowPowerDownPopup);
+}

@@ -1,0 +1,347 @@
+#include "ui_base.h"
+
+#include "ui_devices.h"
+#include "ui_indicator.h"
+#include "ui_menu.h"
+
+#include "board.h"
+#include "hvbbsetup.h"
+#include "rvx_app.h"
+#include "rvx_font.h"
+
+#include <json-c/json.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+std::string* UIBase::m_lookupLog = nullptr;
+void (*UIBase::m_eventDataRelease)(unsigned) = nullptr;
+
+namespace {
+
+const char* const kLogoMarker = "/mnt/userdata/logo.json";
+const char* const kLogoImage = "/mnt/userdata/logo.bin";
+const char* const kLogoModel = "X52";
+// A marker larger than this is not ours: it is read as missing.
+constexpr size_t kMarkerLimit = 4096;
+
+const UILanguage kLanguages[] = {
+    {0, "/usr/res/theme_kor.xml", "/usr/res/images/start-bgK.bmp", "kor"},
+    {1, "/usr/res/theme_eng.xml", "/usr/res/images/start-bgE.bmp", "eng"},
+    {2, "/usr/res/theme_rus.xml", "/usr/res/images/start-bgR.bmp", "eng"},
+    {3, "/usr/res/theme_chn.xml", "/usr/res/images/start-bgC.bmp", "eng"},
+    {4, "/usr/res/theme_esp.xml", "/usr/res/images/start-bgS.bmp", "eng"},
+    {5, "/usr/res/theme_jpn.xml", "/usr/res/images/start-bgJ.bmp", "eng"},
+};
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        ssize_t n = board_write(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes `size` bytes into a board file, replacing it.
+bool WriteBoardFile(const char* path, const void* data, size_t size)
+{
+    int fd = board_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: Can't open \"%s\"!\n", "ChangeLogo", path);
+        return false;
+    }
+    bool ok = WriteAll(fd, data, size) && board_fsync(fd) == 0;
+    board_close(fd);
+    return ok;
+}
+
+bool CopyBoardFile(const char* from, const char* to)
+{
+    int in = board_open(from, O_RDONLY);
+    if (in < 0) {
+        std::fprintf(stderr, "%s: Can't open \"%s\"!\n", "ChangeLogo", from);
+        return false;
+    }
+    int out = board_open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) {
+        std::fprintf(stderr, "%s: Can't open \"%s\"!\n", "ChangeLogo", to);
+        board_close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = board_read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 || !WriteAll(out, buffer, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && board_fsync(out) == 0;
+    board_close(out);
+    board_close(in);
+    return ok;
+}
+
+// The marker's text, empty when it is missing, unreadable or too large.
+std::string ReadMarker()
+{
+    int fd = board_open(kLogoMarker, O_RDONLY);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char buffer[1024];
+    for (;;) {
+        ssize_t n = board_read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMarkerLimit) {
+            text.clear();
+            break;
+        }
+    }
+    board_close(fd);
+    return text;
+}
+
+// Copies a string member of at most `limit` characters into `out`.
+void TakeMember(json_object* root, const char* key, size_t limit, std::string& out)
+{
+    json_object* member = nullptr;
+    if (!json_object_object_get_ex(root, key, &member) || !json_object_is_type(member, json_type_string))
+        return;
+    out.assign(json_object_get_string(member));
+    if (out.size() > limit)
+        out.resize(limit);
+}
+
+}  // namespace
+
+// Texts are drawn over the screen's own picture, without a background box.
+UIBase::UIBase(RVXObj* parent, const RVXRect& rect) : RVXThemeObj(parent, rect, 0, nullptr, nullptr) {}
+
+UIBase::~UIBase() = default;
+
+unsigned UIBase::GetThemeColor(const char* name)
+{
+    if (m_lookupLog)
+        *m_lookupLog += std::string("color ") + (name ? name : "") + "\n";
+    unsigned long value = 0;
+    RVXTheme* theme = RVXApp::GetTheme();
+    if (!theme || !theme->GetInteger("color", name, "value", value))
+        return 0xFF000000;
+    return static_cast<unsigned>(value);
+}
+
+int UIBase::GetThemeSize(const char* name)
+{
+    if (m_lookupLog)
+        *m_lookupLog += std::string("size ") + (name ? name : "") + "\n";
+    unsigned long value = 0;
+    RVXTheme* theme = RVXApp::GetTheme();
+    if (!theme || !theme->GetInteger("size", name, "value", value))
+        return 0;
+    return static_cast<int>(value);
+}
+
+RVXRect UIBase::GetThemeRect(const char* name)
+{
+    if (m_lookupLog)
+        *m_lookupLog += std::string("rect ") + (name ? name : "") + "\n";
+    GR_RECT rect {};
+    RVXTheme* theme = RVXApp::GetTheme();
+    if (!theme || !theme->GetRect("rect", name, "x", "y", "w", "h", rect))
+        return RVXRect::null;
+    return RVXRect(rect);
+}
+
+const char* UIBase::GetThemePath(const char* name)
+{
+    if (m_lookupLog)
+        *m_lookupLog += std::string("path ") + (name ? name : "") + "\n";
+    const char* value = nullptr;
+    RVXTheme* theme = RVXApp::GetTheme();
+    if (!theme || !theme->GetString("path", name, "value", &value))
+        return nullptr;
+    return value;
+}
+
+const char* UIBase::GetThemeString(const char* name)
+{
+    if (m_lookupLog)
+        *m_lookupLog += std::string("string ") + (name ? name : "") + "\n";
+    const char* value = nullptr;
+    RVXTheme* theme = RVXApp::GetTheme();
+    if (!theme || !theme->GetString("string", name, "value", &value))
+        return nullptr;
+    return value;
+}
+
+const UILanguage& UIBase::GetLanguage(int code)
+{
+    for (const UILanguage& language : kLanguages)
+        if (language.code == code)
+            return language;
+    return kLanguages[0];
+}
+
+bool UIBase::LoadLanguageTheme(int code)
+{
+    RVXApp* app = RVXApp::GetApp();
+    if (!app)
+        return false;
+    const UILanguage& language = GetLanguage(code);
+    if (app->LoadTheme(language.themePath))
+        return true;
+    std::fprintf(stderr, "%s: Can't load theme \"%s\"!\n", "LoadLanguageTheme", language.themePath);
+    return language.code != 0 && app->LoadTheme(kLanguages[0].themePath);
+}
+
+bool UIBase::ChangeLogo(const char* set)
+{
+    WatchLock();
+    json_object* root = json_object_new_object();
+    json_object_object_add(root, "model", json_object_new_string(kLogoModel));
+    json_object_object_add(root, "lang", json_object_new_string(set));
+    const char* text = json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN);
+    bool ok = WriteBoardFile(kLogoMarker, text, std::strlen(text));
+    json_object_put(root);
+    char source[64];
+    std::snprintf(source, sizeof source, "/usr/res/logo/logo_%s.bin", set);
+    ok = CopyBoardFile(source, kLogoImage) && ok;
+    board_sync();
+    WatchUnlock();
+    return ok;
+}
+
+bool UIBase::ComfirmLogo(const char* set)
+{
+    std::string model, lang = "kor";
+    std::string text = ReadMarker();
+    if (!text.empty()) {
+        json_tokener* tokener = json_tokener_new();
+        json_object* root = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()));
+        if (root && json_object_is_type(root, json_type_object)) {
+            TakeMember(root, "model", 19, model);
+            TakeMember(root, "lang", 9, lang);
+        }
+        if (root)
+            json_object_put(root);
+        json_tokener_free(tokener);
+    }
+    if (model == kLogoModel && lang == set)
+        return false;
+    ChangeLogo(set);
+    SetupSave();
+    return true;
+}
+
+void UIBase::ChangeDefaultFont(RVXObjList* list, RVXFont* font)
+{
+    if (!list || !font)
+        return;
+    for (RVXObj* o = list->m_first; o; o = o->GetNext()) {
+        int size = o->GetFontSize();
+        o->SetFont(font);
+        if (size > 0)
+            o->SetFontSize(size);
+        ChangeDefaultFont(o->GetChildList(), font);
+    }
+}
+
+bool UIBase::IsSdExist()
+{
+    bool mounted = IsMount("/mnt/mmc") != 0;
+    if (g_pBbAppInst)
+        g_pBbAppInst->sdMounted = mounted ? 1 : 0;
+    return mounted;
+}
+
+void UIBase::ReleaseEventData(unsigned data)
+{
+    if (m_eventDataRelease)
+        m_eventDataRelease(data);
+}
+
+bool UIBase::OnUser(unsigned type, unsigned data, unsigned length)
+{
+    (void)length;
+    switch (type) {
+    case 0: McuWdtReset(30); break;
+    case 1: OnSdRemove(); break;
+    case 2: OnSdInsert(); break;
+    case 14:
+    case 22: ReleaseEventData(data); break;
+    default: break;
+    }
+    return true;
+}
+
+void UIBase::OnInit()
+{
+    McuWdtReset(30);
+    RVXThemeObj::OnInit();
+}
+
+void UIBase::WakeDisplay()
+{
+    if (g_pBbAppInst && g_pBbAppInst->lcdSleep)
+        return;
+    TouchSetHibernation(g_pBbSetupInst ? g_pBbSetupInst->lcdOffTime : 0);
+    RVXLock lock;
+    LcdExitSleep();
+    LcdBacklightOn();
+}
+
+void UIBase::OnSdInsert()
+{
+    if (!g_pBbSetupInst || !g_pBbAppInst)
+        return;
+    int before = g_pBbSetupInst->language;
+    g_pBbAppInst->sdMounted = 1;
+    SetupLoad();
+    AudioSetMute(UI_AUDIO_MICROPHONE, g_pBbSetupInst->voiceRecording == 0);
+    AudioSetVolume(UI_AUDIO_SPEAKER, g_pBbSetupInst->speakerVolume * 20);
+    int now = g_pBbSetupInst->language;
+    if (now != before) {
+        TouchLock();
+        UIIndicator* indicator = UIIndicator::GetInstance();
+        if (indicator)
+            indicator->Stop();
+        ChangeLogo(GetLanguage(now).logoSet);
+        LoadLanguageTheme(now);
+        ChangeDefaultFont(RVXObj::GetObjList(), RVXApp::GetDefaultFont());
+        if (UIMenu* menu = UIMenu::GetInstance())
+            menu->ChangeLanguage();
+        if (indicator)
+            indicator->Show();
+        OnChangeLanguage();
+        SetupSave();
+        if (g_pBbAppInst->lcdSleep)
+            return;
+        TouchUnlock();
+    }
+    if (g_pBbAppInst->lcdSleep)
+        return;
+    WakeDisplay();
+}
+
+void UIBase::OnSdRemove()
+{
+    if (g_pBbAppInst)
+        g_pBbAppInst->sdMounted = 0;
+    WakeDisplay();
+}
