@@ -209,7 +209,7 @@ void DvrLedTick(long nowMs)
     std::lock_guard<std::mutex> hold(g_lock);
     for (int led = 0; led < DVR_LED_COUNT; ++led) {
         Led& l = g_leds[led];
-        if (!l.blinking || nowMs - l.last <= l.duration[l.level == kLit ? kLit : kDark])
+        if (!l.blinking || DVRmsSince(nowMs, l.last) <= l.duration[l.level == kLit ? kLit : kDark])
             continue;
         Drive(led, l.phase);
         l.last = nowMs;
