@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -51,14 +52,18 @@ double Cpu(const rusage& u)
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of a running process, all its threads (utime + stime).
-double ProcessCpu(pid_t pid)
+// CPU seconds in a /proc stat file (utime + stime), and its name.
+double StatCpu(const std::string& path, std::string* name = nullptr)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t close = text.rfind(')');
     if (close == std::string::npos)
         return 0;
+    if (name) {
+        std::size_t open = text.find('(');
+        *name = open < close ? text.substr(open + 1, close - open - 1) : "";
+    }
     std::vector<std::string> fields;
     std::size_t at = close + 2;
     while (at < text.size()) {
@@ -72,6 +77,24 @@ double ProcessCpu(pid_t pid)
     if (fields.size() < 13)
         return 0;
     return (std::stod(fields[11]) + std::stod(fields[12])) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessCpu(pid_t pid)
+{
+    return StatCpu("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// CPU seconds of each thread of a process, by thread name (summed).
+std::map<std::string, double> ThreadCpu(pid_t pid)
+{
+    std::map<std::string, double> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string name;
+        double cpu = StatCpu(entry.path().string() + "/stat", &name);
+        threads[name] += cpu;
+    }
+    return threads;
 }
 
 bool LogHas(const std::string& log, const char* text)
@@ -113,10 +136,12 @@ struct RecorderFigures {
 };
 
 // zvdvr as a child: seconds to its first name, CPU per recorded second.
-RecorderFigures RecorderRun(const zvtest::TempBoardRoot& root)
+RecorderFigures RecorderRun(const zvtest::TempBoardRoot& root, int run)
 {
     RecorderFigures f;
-    std::string log = root.host("/bench.log");
+    std::string log = root.host("/bench" + std::to_string(run) + ".log");
+    ::unlink(log.c_str());
+    std::fflush(stdout);  // the child must not write this process's buffer again
     auto start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -130,12 +155,33 @@ RecorderFigures RecorderRun(const zvtest::TempBoardRoot& root)
     auto named = Clock::now();
     f.toFirstName = std::chrono::duration<double>(named - start).count();
     double before = ProcessCpu(pid);
+    std::map<std::string, double> threadsBefore = ThreadCpu(pid);
     std::this_thread::sleep_until(named + std::chrono::seconds(kRecordSeconds));
     double after = ProcessCpu(pid);
+    std::map<std::string, double> threadsAfter = ThreadCpu(pid);
+    if (run == 0) {
+        std::printf("  recorder threads, CPU s per recorded s:");
+        for (const auto& [name, cpu] : threadsAfter) {
+            double used = (cpu - threadsBefore[name]) / kRecordSeconds;
+            if (used >= 0.002)
+                std::printf(" %s %.3f", name.c_str(), used);
+        }
+        std::printf("\n");
+    }
     f.cpuPerSecond = (after - before) / kRecordSeconds;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    // The start-up's own step times, as the recorder prints them.
+    if (run == 0) {
+        std::string text = zvtest::ReadFile(log);
+        for (std::size_t at = text.find("proc "); at != std::string::npos; at = text.find("proc ", at + 1)) {
+            std::size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            if (line.find("check time") != std::string::npos)
+                std::printf("  %s\n", line.c_str());
+        }
+    }
     return f;
 }
 
@@ -157,6 +203,7 @@ double EngineRun()
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return 0;
+    std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
@@ -165,15 +212,19 @@ double EngineRun()
         dup2(null, STDERR_FILENO);
         if (SetupInit() < 0 || !parse_cfg(kCfg))
             _exit(97);
+        DvrDisplayParam display {};
         DvrRecParam rec {};
         DvrMediaParam media {};
+        dvr_display_param_init(&display);
         dvr_rec_param_init(&rec);
         dvr_media_param_init(&media);
         ZVDVR_CALLBACK callbacks {};
         callbacks.makeInfName = Name;
         callbacks.infDone = Done;
+        // The same records as the recorder: the preview windows too.
         ZVDVR_HANDLE engine = ZVDVR_Create(&callbacks);
-        if (!engine || !ZVDVR_SetParam(engine, &rec, &media) || !ZVDVR_Record(engine))
+        if (!engine || !ZVDVR_SetDisplayParam(engine, reinterpret_cast<const ZVDVR_DISPLAY_PARAM*>(&display))
+            || !ZVDVR_SetParam(engine, &rec, &media) || !ZVDVR_Record(engine))
             _exit(96);
         auto start = Clock::now();
         while (g_files.load() == 0 && Clock::now() - start < std::chrono::seconds(30))
@@ -223,7 +274,7 @@ int main()
     double sumRatio = 0, sumAdded = 0;
     int pairs = 0;
     for (int i = 0; i < kPairs; ++i) {
-        RecorderFigures r = RecorderRun(root);
+        RecorderFigures r = RecorderRun(root, i);
         double alone = EngineRun();
         double added = r.toFirstName - prompt - kSettleSeconds;
         double ratio = alone > 0 ? r.cpuPerSecond / alone : 0.0;
