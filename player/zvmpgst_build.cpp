@@ -280,9 +280,9 @@ void mpgst_callback_pad_no_more(GstElement*, gpointer data)
     }
 }
 
-GstBusSyncReply mpgst_callback_bus_msg(GstBus*, GstMessage* message, gpointer data)
+// What becomes of one message of the pipeline's bus.
+GstBusSyncReply BusReply(ZVMPContext* handle, GstMessage* message)
 {
-    auto* handle = static_cast<ZVMPContext*>(data);
     const char* from = GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : "(NULL)";
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
@@ -324,6 +324,17 @@ GstBusSyncReply mpgst_callback_bus_msg(GstBus*, GstMessage* message, gpointer da
     default:
         return GST_BUS_DROP;
     }
+}
+
+GstBusSyncReply mpgst_callback_bus_msg(GstBus*, GstMessage* message, gpointer data)
+{
+    GstBusSyncReply reply = BusReply(static_cast<ZVMPContext*>(data), message);
+    // A dropped message is the sync handler's to release: every state
+    // change holds its element, so a kept one keeps the whole pipeline (its
+    // file, its memory) alive after the play ends.
+    if (reply == GST_BUS_DROP)
+        gst_message_unref(message);
+    return reply;
 }
 
 bool mpgst_pipeline_append(ZVMPContext* handle, GstPad* pad);

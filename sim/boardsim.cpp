@@ -3,7 +3,7 @@
 // and boardctl commands.
 //
 //   boardsim [--root DIR] [--scenario FILE [--exit]] [--standalone] [--headless]
-//            [--host-sound] [--gallery] [PROGRAM ARGS...]
+//            [--host-sound] [--gallery] [--uptime MS] [PROGRAM ARGS...]
 #include "board_lock.h"
 #include "board_power.h"
 #include "board_root.h"
@@ -16,6 +16,7 @@
 #include "sim_display.h"
 #include "sim_sound.h"
 #include "sim_log.h"
+#include "sim_state.h"
 #include "world.h"
 
 #include <signal.h>
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +48,7 @@ struct Options {
     bool standalone = false;
     bool headless = false;
     bool hostSound = false;
+    long long uptimeMs = -1;  // the board's uptime at start; -1: the host's
     std::vector<std::string> startup {"/usr/bin/bbui"};
 };
 
@@ -52,7 +56,7 @@ void Usage()
 {
     std::fprintf(stderr,
         "usage: boardsim [--root DIR] [--scenario FILE [--exit]] [--standalone] [--headless]\n"
-        "                [--host-sound] [--gallery] [PROGRAM ARGS...]\n"
+        "                [--host-sound] [--gallery] [--uptime MS] [PROGRAM ARGS...]\n"
         "  --root DIR       the board's folder (default ./board-sim; created or reused)\n"
         "  --scenario FILE  plays \"at SECONDS: COMMAND\" lines once the board runs\n"
         "  --exit           ends the simulator after the scenario (status 0 when it passed)\n"
@@ -62,6 +66,7 @@ void Usage()
         "  --headless       no window; \"boardctl screenshot lcd FILE.png\" shows the screen\n"
         "  --host-sound     play through this PC's own sound card instead of the board's files\n"
         "  --gallery        start the toolkit's gallery (rvxgallery) in place of the UI\n"
+        "  --uptime MS      the board's millisecond clock (its uptime) reads MS at start\n"
         "  PROGRAM ARGS     the board's start-up program (default /usr/bin/bbui;\n"
         "                   /usr/bin/zvdvr -cfg FILE for the stand-alone setting)\n");
 }
@@ -83,7 +88,13 @@ bool ParseOptions(int argc, char** argv, Options* options)
             options->headless = true;
         else if (option == "--host-sound")
             options->hostSound = true;
-        else if (option == "--gallery")
+        else if (option == "--uptime" && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            options->uptimeMs = std::strtoll(argv[++i], &end, 10);
+            if (errno || !std::isdigit(static_cast<unsigned char>(argv[i][0])) || *end)
+                return false;
+        } else if (option == "--gallery")
             options->startup = {"/usr/bin/rvxgallery"};
         else if (option == "--") {
             ++i;
@@ -156,6 +167,13 @@ int main(int argc, char** argv)
         SimLog("sound: cannot write the ALSA configuration; sound will not play");
     for (const auto& [name, value] : SimSoundEnvironment(sound))
         setenv(name.c_str(), value.c_str(), 1);
+
+    if (options.uptimeMs >= 0) {
+        timespec host {};
+        clock_gettime(CLOCK_MONOTONIC, &host);
+        SimSetUptimeOffsetMs(options.uptimeMs - (host.tv_sec * 1000LL + host.tv_nsec / 1000000));
+        SimLog("uptime %lld ms at start", options.uptimeMs);
+    }
 
     SimRegistryImpl registry;
     RegisterGpsReceiver(registry);

@@ -3,15 +3,18 @@
 // the card is removed, 0x7002 when one is inserted. Except on the
 // recorder's own channel (a000, whose owner mounts the card itself), it
 // mounts an inserted card before reporting it, as the board's start-up
-// scripts expect.
+// scripts expect. A card in the slot at its start that the board has not
+// mounted counts as inserted.
 //
 //   dev_control -key a003
 #include "board.h"
+#include "board_root.h"
 #include "key_arg.h"
 #include "zvbb_msg.h"
 #include "zvbbipc.h"
 
 #include <signal.h>
+#include <mntent.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -30,6 +33,21 @@ bool CardPresent()
 {
     struct stat info {};
     return board_stat("/dev/mmcblk0p1", &info) == 0 || board_stat("/dev/mmcblk0", &info) == 0;
+}
+
+// Whether the board's mount table lists the card's mount point.
+bool CardMounted()
+{
+    FILE* table = setmntent(BoardPath("/etc/mtab").c_str(), "r");
+    if (!table)
+        return false;
+    bool found = false;
+    mntent entry {};
+    char buffer[1024];
+    while (!found && getmntent_r(table, &entry, buffer, sizeof buffer))
+        found = std::strcmp(entry.mnt_dir, "/mnt/mmc") == 0;
+    endmntent(table);
+    return found;
 }
 
 bool MountCard()
@@ -76,7 +94,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool mountsCard = key != ZVBB_KEY_DVR;
-    bool present = CardPresent();
+    // A card counts as already there only when the board mounted it before
+    // this start. One that came while the board and its programs started
+    // (after the board's own mount, before this first look) is reported
+    // like any other, so that whoever mounts cards does so: a card in the
+    // slot is never left unmounted for want of a change.
+    bool present = CardPresent() && CardMounted();
     while (!g_stop) {
         usleep(200 * 1000);
         bool now = CardPresent();

@@ -61,6 +61,10 @@ time_t board_time();
 int board_gettimeofday(struct timeval* now);
 // Sets the system clock (the recorder's "set the system time").
 int board_settimeofday(const struct timeval* now);
+// The board's monotonic clock in milliseconds since boot (CLOCK_MONOTONIC).
+// On the simulated board it is the host's plus the board's uptime offset
+// (boardsim --uptime), so that a board can run as if booted weeks ago.
+long long board_uptime_ms();
 
 // IPv4 address (dotted text) of the peer at the other end of the board's
 // link, which takes the sub-recording transfer on TCP port 2222. On the

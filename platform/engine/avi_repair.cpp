@@ -39,6 +39,8 @@ struct Stream {
     bool video = false;
     std::uint64_t lengthAt = 0;      // offset of strh dwLength, 0 = none
     std::uint32_t blockAlign = 1;    // audio: bytes per sample frame
+    std::uint32_t scale = 0, rate = 0;   // strh: rate / scale units a second
+    std::uint32_t sampleRate = 0;    // audio: strf nSamplesPerSec
     std::uint32_t chunks = 0;
     std::uint64_t bytes = 0;
 };
@@ -189,9 +191,12 @@ public:
                 s.typed = true;
                 s.video = is(at + 8, "vids");
                 s.lengthAt = at + 8 + 32;
+                s.scale = Le32(d + at + 8 + 20);
+                s.rate = Le32(d + at + 8 + 24);
             } else if (is(at, "strf") && s.typed && !s.video && sz >= 14) {
                 std::uint32_t align = d[at + 8 + 12] | (d[at + 8 + 13] << 8);
                 s.blockAlign = align ? align : 1;
+                s.sampleRate = Le32(d + at + 8 + 4);
             }
             at = end + (sz & 1);
         }
@@ -201,6 +206,47 @@ public:
     const std::uint8_t* d;
     std::uint64_t n;
 };
+
+// Appends to `tail` (which starts at `at`, inside movi) a chunk of silence
+// that ends the first sound stream with the first video stream, with its
+// index entry. Nothing when the sound is as long or longer, or the gap is
+// past 3 s (no sound to make up then).
+void PadSound(std::vector<Stream>& streams, std::uint64_t moviAt, std::uint64_t at, std::vector<std::uint8_t>& tail,
+    std::vector<std::uint8_t>& index)
+{
+    const Stream* video = nullptr;
+    int audio = -1;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const Stream& s = streams[i];
+        if (s.typed && s.video && !video)
+            video = &s;
+        else if (s.typed && !s.video && audio < 0)
+            audio = int(i);
+    }
+    if (!video || audio < 0 || audio > 99 || !video->rate || !video->scale || !video->chunks)
+        return;
+    Stream& sound = streams[std::size_t(audio)];
+    if (!sound.sampleRate || !sound.bytes)
+        return;
+    // In sample frames of the sound, rounded to the nearest.
+    std::uint64_t pictureFrames = (std::uint64_t(video->chunks) * video->scale * sound.sampleRate + video->rate / 2) / video->rate;
+    std::uint64_t soundFrames = sound.bytes / sound.blockAlign;
+    if (pictureFrames <= soundFrames || pictureFrames - soundFrames >= 3ull * sound.sampleRate)
+        return;
+    std::uint32_t size = std::uint32_t((pictureFrames - soundFrames) * sound.blockAlign);
+    std::uint8_t head[8] = {std::uint8_t('0' + audio / 10), std::uint8_t('0' + audio % 10), 'w', 'b', 0, 0, 0, 0};
+    PutLe32(head + 4, size);
+    std::uint8_t e[16];
+    std::memcpy(e, head, 4);
+    PutLe32(e + 4, kKeyFrame);
+    PutLe32(e + 8, std::uint32_t(at - (moviAt + 8)));
+    PutLe32(e + 12, size);
+    index.insert(index.end(), e, e + 16);
+    tail.insert(tail.end(), head, head + 8);
+    tail.insert(tail.end(), std::size_t(size) + (size & 1), 0);
+    ++sound.chunks;
+    sound.bytes += size;
+}
 
 bool LooksLikeHeaderStart(const std::uint8_t* data, std::uint64_t size)
 {
@@ -299,10 +345,14 @@ AviRepairPlan PlanAviRepair(const std::uint8_t* data, std::uint64_t size)
     // the sizes and counts.
     plan.result = 1;
     plan.keep = keep;
-    plan.chunks = index.size() / 16;
     if (padMissing)
         plan.tail.push_back(0);
+    // The writer holds the sound back until the picture has reached it, so
+    // a cut file's sound ends up to a frame before its picture: silence
+    // makes it up, as the writer does when it closes a file.
+    PadSound(streams, moviAt, keep + plan.tail.size(), plan.tail, index);
     std::uint64_t indexAt = keep + plan.tail.size();
+    plan.chunks = index.size() / 16;
     std::uint8_t head[8] = {'i', 'd', 'x', '1', 0, 0, 0, 0};
     PutLe32(head + 4, std::uint32_t(index.size()));
     plan.tail.insert(plan.tail.end(), head, head + 8);

@@ -471,6 +471,26 @@ void RecWriter::writeSound(Session& s, const Packet& p, std::int64_t endNs)
     s.samplesWritten += count;
 }
 
+void RecWriter::padSound(Session& s)
+{
+    int ft = s.fileTrack[kTrackAudio];
+    if (ft < 0 || !s.file || !s.started[kTrackAudio] || s.ended[kTrackAudio] || s.soundEnd == kNever)
+        return;
+    const WriterTrack& t = m_config.track[kTrackAudio];
+    const std::int64_t rate = std::max(1, t.sampleRate);
+    std::int64_t written = s.soundStart + s.samplesWritten * 1000000000LL / rate;
+    std::int64_t gap = s.soundEnd - written;
+    if (gap <= 0 || gap >= kMaxSilenceNs)
+        return;
+    std::int64_t silence = (gap * rate + 500000000LL) / 1000000000LL;
+    if (silence <= 0)
+        return;
+    std::vector<std::uint8_t> zeros(std::size_t(silence) * std::size_t(2 * std::max(1, t.channels)), 0);
+    s.file->write(ft, zeros.data(), zeros.size(), 0, silence, true);
+    s.samplesWritten += silence;
+    s.ended[kTrackAudio] = true;
+}
+
 RecWriter::Session* RecWriter::openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay)
 {
     auto s = std::make_unique<Session>();
@@ -639,11 +659,14 @@ void RecWriter::finishSessions(bool all)
 void RecWriter::closeSession(Session& s)
 {
     // Sound held at the end goes in up to the picture's end (at a stop:
-    // the last frame's end).
-    if (!s.heldSound.empty() && s.refTrack >= 0 && s.started[s.refTrack]) {
+    // the last frame's end). The microphone's samples of the last moments
+    // of a stop never come (capture ends with the cameras): silence makes
+    // up the rest, so that sound and picture end together.
+    if (s.refTrack >= 0 && s.started[s.refTrack]) {
         if (s.soundEnd == kNever)
             s.soundEnd = std::min<std::int64_t>(s.end, s.refLatest + 1000000000LL / std::max(1, m_config.track[s.refTrack].fps));
         releaseSound(s);
+        padSound(s);
     }
     s.closed = true;
     s.successorMade = true;

@@ -88,6 +88,8 @@ private:
     void endSound(Session& s, std::int64_t timeNs);
     // Writes the samples of `p` not yet in the file and before `endNs`.
     void writeSound(Session& s, const Packet& p, std::int64_t endNs);
+    // Silence from the sound written to its end (a closing file).
+    void padSound(Session& s);
     // `pastStart`: a pre-event start at the last key frame before `start`.
     // `replay`: the packets already in the ring go in too.
     Session* openSession(Kind kind, std::int64_t start, std::int64_t end, bool pastStart, bool replay = false);

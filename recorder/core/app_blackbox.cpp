@@ -12,6 +12,7 @@
 #include "dvr_main.h"
 #include "dvr_time.h"
 #include "hvbbsetup.h"
+#include "zv_trace.h"
 
 #include <glib.h>
 
@@ -217,7 +218,7 @@ int BboxAppCheckError(std::uint32_t code)
         Bbox.errorTimer.store(now ? now : 1);
         return 1;
     }
-    if (now - started > BB_ERROR_REPEAT_MS) {
+    if (DVRmsSince(static_cast<long>(now), static_cast<long>(started)) > BB_ERROR_REPEAT_MS) {
         Bbox.errorTimer.store(0);
         DvrMsg warning {DVR_PCM_WARNING_SD_REMOVED, nullptr, 0};
         DVRMessageSend(hMsg, &warning);
@@ -246,6 +247,13 @@ void BboxAppDoneCallback(int kind)
     } else {
         BboxAppStatusPrint();
     }
+}
+
+void BboxAppRecordRefused(int kind)
+{
+    ZV_TRACE(ZV_TRACE_ERROR, "%s recording could not start; status restored\n", kind == BB_USR ? "manual" : "event");
+    if (Bbox.subStatus.load() == BB_EVT)
+        BboxAppDoneCallback(kind);
 }
 
 int BboxAppPrepareRecord()

@@ -100,6 +100,11 @@ int BboxAppCheckError(std::uint32_t code);
 // Completion hook of the storage manager (engine threads): kind 9 event,
 // 11 manual, others only print the status.
 void BboxAppDoneCallback(int kind);
+// An event (BB_EVT) or manual (BB_USR) recording that could not start (the
+// engine refused it, or its file could not be named): the sub-status goes
+// back as a completion would put it, so the camera goes on reacting. Any
+// thread, as the completion hook.
+void BboxAppRecordRefused(int kind);
 int BboxAppPrepareRecord();
 void BboxAppSensorSet();
 // 1 enable motion detection on every channel, 0 disable, 2 no change.

@@ -93,7 +93,12 @@ DvrLoopResult OnEvent()
     DVRModeLED(1);
     if (SecurityLed())
         DVRModeLED(7);
-    DvrEvent(hDvr);
+    // The status changes come first: the engine names the file on its own
+    // thread, and a refused name puts them back.
+    if (!DvrEvent(hDvr)) {
+        BboxAppRecordRefused(BB_EVT);
+        ToUi(ZVBB_UI_EVENT_DONE);
+    }
     if (g_pBbSetupInst->eventBeep)
         Play(0, 1, 0);
     ToUi(ZVBB_UI_EVENT_START);
@@ -494,8 +499,11 @@ DvrLoopResult DvrLoopHandleMessage(const DvrMsg* m)
     case DVR_TVOUT_REMOVED: return OnTvout(false);
     case DVR_USER_REC_START:
         OEM_APP_Printf("Really DVR_USER_REC_START msg do DvrStartUserRec(hDvr,60000) !!");
-        DvrStartUserRec(hDvr, 60000);
+        // Manual mode first: the engine names the file on its own thread,
+        // and a refused name puts the status back.
         BboxAppModeControl(16);
+        if (!DvrStartUserRec(hDvr, 60000))
+            BboxAppRecordRefused(BB_USR);
         return DVR_LOOP_CONTINUE;
     case DVR_USER_REC_STOP:
         OEM_APP_Printf("Really DVR_USER_REC_STOP msg do DvrStopUserRec(hDvr) !!");

@@ -6,6 +6,7 @@
 #include "board_root.h"
 #include "dvr_main.h"
 #include "hvbbsetup.h"
+#include "zv_trace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,13 @@ void dvr_rec_param_init(DvrRecParam* r)
     r->jpegCapture[0] = c.jpegCap[0];
     r->jpegCapture[1] = c.jpegCap[1];
     r->jpegOnEvent = DVR_JPEG_ON_EVENT;
+    // No continuous file is shorter than a second (the engine holds to it
+    // too): a shorter `infsec` is raised, and said so.
     r->infRecMs = c.infSec;
+    if (c.infSec < 1000) {
+        ZV_TRACE(ZV_TRACE_INFO, "infsec %d ms is below the shortest continuous file: 1000 ms used\n", c.infSec);
+        r->infRecMs = 1000;
+    }
     r->evtPreMs = c.evtPrvSec;
     r->evtRecMs = c.evtSec;
     r->evtMaxMs = DVR_EVENT_MAX_MS;

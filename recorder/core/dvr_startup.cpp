@@ -66,7 +66,7 @@ long g_mark = 0;
 void CheckTime(const char* step)
 {
     long now = DVRGetmsTime();
-    std::printf("proc %s check time (%d)ms\n", step, static_cast<int>(now - g_mark));
+    std::printf("proc %s check time (%d)ms\n", step, static_cast<int>(DVRmsSince(now, g_mark)));
     g_mark = now;
 }
 

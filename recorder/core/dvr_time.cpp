@@ -1,6 +1,8 @@
 // Monotonic millisecond clock and wall-clock start time of the recorder.
 #include "dvr_time.h"
 
+#include "board.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -23,10 +25,7 @@ long DVRGetmsTime()
 {
     if (long (*source)() = g_source.load())
         return source();
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    auto ms = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u
-        + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+    auto ms = static_cast<std::uint32_t>(static_cast<std::uint64_t>(board_uptime_ms()));
     return static_cast<long>(static_cast<std::int32_t>(ms));
 }
 

@@ -10,7 +10,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
@@ -29,6 +32,9 @@ struct Led {
 };
 
 std::mutex g_lock;
+// Wakes the blink task when a pattern changes or the task is to end; it
+// otherwise sleeps until the next toggle is due.
+std::condition_variable g_wake;
 Led g_leds[DVR_LED_COUNT];
 bool g_linesOpen = false;
 pthread_t g_task;
@@ -108,11 +114,39 @@ void SecurityBlink(int ms)
     }
 }
 
+// Callers hold g_lock.
+void TickLocked(long nowMs)
+{
+    for (int led = 0; led < DVR_LED_COUNT; ++led) {
+        Led& l = g_leds[led];
+        if (!l.blinking || DVRmsSince(nowMs, l.last) <= l.duration[l.level == kLit ? kLit : kDark])
+            continue;
+        Drive(led, l.phase);
+        l.last = nowMs;
+        l.phase = 1 - l.phase;
+    }
+}
+
+// Milliseconds until the next toggle is due (1 to 100); callers hold g_lock.
+long UntilNextMs(long nowMs)
+{
+    long next = 100;
+    for (const Led& l : g_leds) {
+        if (!l.blinking)
+            continue;
+        long due = l.duration[l.level == kLit ? kLit : kDark] + 1 - DVRmsSince(nowMs, l.last);
+        next = std::min(next, std::max(1L, due));
+    }
+    return next;
+}
+
 void* LedTask(void*)
 {
+    std::unique_lock<std::mutex> hold(g_lock);
     while (g_run.load()) {
-        DvrLedTick(DVRGetmsTime());
-        usleep(1000);
+        long now = DVRGetmsTime();
+        TickLocked(now);
+        g_wake.wait_for(hold, std::chrono::milliseconds(UntilNextMs(now)));
     }
     return nullptr;
 }
@@ -157,7 +191,11 @@ void DVRDeInitLED()
 {
     DvrDeviceNote("DVRDeInitLED", 0);
     if (g_taskRunning) {
-        g_run = false;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_run = false;
+        }
+        g_wake.notify_all();
         pthread_join(g_task, nullptr);
         g_taskRunning = false;
     }
@@ -201,20 +239,14 @@ int DVRModeLED(int pattern)
         break;
     default: break;
     }
+    g_wake.notify_all();  // a new blink is timed from now
     return 1;
 }
 
 void DvrLedTick(long nowMs)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    for (int led = 0; led < DVR_LED_COUNT; ++led) {
-        Led& l = g_leds[led];
-        if (!l.blinking || nowMs - l.last <= l.duration[l.level == kLit ? kLit : kDark])
-            continue;
-        Drive(led, l.phase);
-        l.last = nowMs;
-        l.phase = 1 - l.phase;
-    }
+    TickLocked(nowMs);
 }
 
 void DvrLedGet(int led, DvrLedInfo* info)

@@ -105,7 +105,7 @@ int TimedWait(sem_t* sem, long ms)
             continue;  // interrupted waits are resumed
         if (errno != ETIMEDOUT)
             return errno;
-        if (DVRGetmsTime() - start >= ms)
+        if (DVRmsSince(DVRGetmsTime(), start) >= ms)
             return ETIMEDOUT;
     }
 }

@@ -36,7 +36,7 @@ long Tick(ChannelClock& c, int* frame)
 {
     *frame = ++c.frames;
     long now = DVRGetmsTime();
-    long interval = c.seen.exchange(true) ? now - c.previousMs.load() : 0;
+    long interval = c.seen.exchange(true) ? DVRmsSince(now, c.previousMs.load()) : 0;
     c.previousMs = now;
     return interval;
 }

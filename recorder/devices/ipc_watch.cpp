@@ -8,6 +8,7 @@
 #include "app_util.h"
 #include "dvr_log.h"
 #include "dvr_mcu.h"
+#include "dvr_time.h"
 #include "hvbbsetup.h"
 #include "ipc_internal.h"
 
@@ -34,20 +35,26 @@ struct Hold {
             running = true;
             since = now;
         }
-        return now - since > limitMs;
+        return DVRmsSince(now, since) > limitMs;
     }
     void Cancel() { running = false; }
 };
 
 struct Watch {
     Hold dc, acc, tvout, temp, volt;
+    // Times of the clock are compared by their 32-bit difference only, and
+    // none is taken as "long ago": the clock may read anything at start
+    // (negative once it is 24.86 days past boot).
+    bool chargeSwitched = false;
     long lastChargeSwitch = 0;
+    bool kicked = false;
     long lastKick = 0;
     bool dateSeen = false;
     int lastDate = 0;  // year * 10000 + month * 100 + day
     int remindersArmed = 0;
     bool reminderPlayed = false;
     long lastReminder = 0;
+    bool temperatureRead = false;  // the last reading of the temperature worked
 };
 
 std::mutex g_lock;  // the watch state: the task, and the acknowledge from its handler
@@ -127,7 +134,11 @@ void Readings()
     BbAppRecord& app = *g_pBbAppInst;
     app.mcuVersion = Reading(McuGetVersion);
     app.batteryVoltage = Reading(McuGetBatteryVoltage);
-    app.temperature = Reading(McuGetTemperature);
+    // The temperature register is a signed byte (two's complement): 251 is
+    // -5 degrees, a winter morning, not a hot board.
+    unsigned char temperature = 0;
+    g_watch.temperatureRead = McuGetTemperature(&temperature) != 0;
+    app.temperature = g_watch.temperatureRead ? static_cast<signed char>(temperature) : -1;
     int dc = Reading(McuGetDcVoltage);
     if (dc < 0) {
         app.dcVoltage = -1;
@@ -147,15 +158,19 @@ void Charging(long now)
     int battery = app.batteryVoltage;
     if (battery < 0)
         return;
-    if (app.charging && battery > 40 && now - g_watch.lastChargeSwitch > 179999) {
+    bool switchable = !g_watch.chargeSwitched;
+    if (app.charging && battery > 40 && (switchable || DVRmsSince(now, g_watch.lastChargeSwitch) > 179999)) {
         gpio_set_value(GPIO_LINE_CHG_OFF, 1);
         app.charging = 0;
         g_watch.lastChargeSwitch = now;
-    } else if (!app.charging && battery <= 40 && now - g_watch.lastChargeSwitch > 9999) {
+    } else if (!app.charging && battery <= 40 && (switchable || DVRmsSince(now, g_watch.lastChargeSwitch) > 9999)) {
         gpio_set_value(GPIO_LINE_CHG_OFF, 0);
         app.charging = 1;
         g_watch.lastChargeSwitch = now;
+    } else {
+        return;
     }
+    g_watch.chargeSwitched = true;
 }
 
 // Returns false when a safeguard powers the board down.
@@ -165,7 +180,9 @@ bool Safeguards(long now)
     const BbSetupRecord& setup = *g_pBbSetupInst;
     bool parked = app.dvrMode == 2;
     int temperature = app.temperature;
-    if (g_watch.temp.For(setup.tempGuard && parked && temperature >= 0 && temperature > setup.tempCutOff, now, 59999)) {
+    // A failed reading (-1, also a temperature) is no heat either.
+    bool hot = g_watch.temperatureRead && temperature > static_cast<int>(setup.tempCutOff);
+    if (g_watch.temp.For(setup.tempGuard && parked && hot, now, 59999)) {
         std::printf("Enter Blackbox Safe Mode! (%d / %d)\n", temperature, static_cast<int>(setup.tempCutOff));
         LogPutFormat("Enter Blackbox Safe Mode! (%d / %d)", temperature, static_cast<int>(setup.tempCutOff));
         McuSetWakeupTemperature(setup.tempWakeUp & 0xFF);
@@ -219,7 +236,7 @@ void Reminder(long now)
             }
         }
     }
-    if (g_watch.remindersArmed > 0 && (!g_watch.reminderPlayed || now - g_watch.lastReminder >= 20000)) {
+    if (g_watch.remindersArmed > 0 && (!g_watch.reminderPlayed || DVRmsSince(now, g_watch.lastReminder) >= 20000)) {
         IpcPost(DVR_PCM_REMINDER);
         g_watch.remindersArmed--;
         g_watch.reminderPlayed = true;
@@ -254,8 +271,9 @@ int DvrIpcWatchPass(long now)
         Charging(now);
         if (!Safeguards(now))
             return 0;
-        if (now - g_watch.lastKick > 9999) {
+        if (!g_watch.kicked || DVRmsSince(now, g_watch.lastKick) > 9999) {
             IpcPost(DVR_WDT_KICK);
+            g_watch.kicked = true;
             g_watch.lastKick = now;
         }
     }

@@ -144,7 +144,7 @@ int FileManageStart(DVR_MSG_HANDLE queue, FileManInfo* info, int asynchronous)
     fileman.kinds[FILEMAN_BACKUP].limit = info->backupLimit;
     fileman.kinds[FILEMAN_BACKUP].maxFiles = info->backupFilesPerFolder;
     g_queue = queue;
-    for (int kind : {FILEMAN_INF, FILEMAN_EVT, FILEMAN_PARK}) {
+    for (int kind : {FILEMAN_INF, FILEMAN_EVT, FILEMAN_PARK, FILEMAN_USR}) {
         char path[FILEMAN_PATH_SIZE * 2];
         std::snprintf(path, sizeof path, "%s/%s", fileman.root, kFolders[kind]);
         if (!EnsureFolder(path))

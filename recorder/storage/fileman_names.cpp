@@ -267,7 +267,13 @@ int MakeINFFileName(void*, int, char* path)
 
 int MakeEVTFileName(void*, int, char* path)
 {
-    return Announce(kEvt, path);
+    if (Announce(kEvt, path))
+        return 1;
+    // No completion follows a refused file: the event ends here.
+    BboxAppRecordRefused(BB_EVT);
+    if (!BboxAppisStandAloneMode())
+        DVRIPCToUISend(ZVBB_UI_EVENT_DONE);
+    return 0;
 }
 
 int MakePRKFileName(void*, int, char* path)
@@ -277,8 +283,10 @@ int MakePRKFileName(void*, int, char* path)
 
 int MakeUSRFileName(void*, int, char* path)
 {
-    if (!MakeName(kUsr, Channels(), Extension(), path))
+    if (!MakeName(kUsr, Channels(), Extension(), path)) {
+        BboxAppRecordRefused(BB_USR);  // no completion follows a refused file
         return 0;
+    }
     ZV_TRACE(ZV_TRACE_INFO, kUsr.trace, path);
     return 1;
 }

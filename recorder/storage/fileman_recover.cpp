@@ -66,6 +66,34 @@ FileManNode* FindNode(int kind, const char* path)
     return nullptr;
 }
 
+// Takes a file the repair removed out of its kind's list (and an emptied
+// sub-list with its folder); the caller holds the lock.
+void Forget(int kind, const char* path)
+{
+    if (!pDvrFileman)
+        return;
+    FileManKind* k = &pDvrFileman->kinds[kind];
+    for (GList* s = k->master.head; s; s = s->next) {
+        auto* sub = static_cast<FileManSubList*>(s->data);
+        for (GList* n = sub->files.head; n; n = n->next) {
+            auto* node = static_cast<FileManNode*>(n->data);
+            if (std::strcmp(node->path, path) != 0)
+                continue;
+            k->curSize -= std::min(node->size, k->curSize);
+            g_queue_unlink(&sub->files, n);
+            g_queue_push_head_link(&sub->freeNodes, n);
+            sub->taken--;
+            if (g_queue_is_empty(&sub->files) && sub != g_queue_peek_tail(&k->master)) {
+                if (sub->path[0])
+                    rmdir(BoardPath(sub->path).c_str());  // only when nothing else is in it
+                g_queue_unlink(&k->master, s);
+                FreeSubList(sub);
+            }
+            return;
+        }
+    }
+}
+
 std::vector<Cut> ListedTemporaries()
 {
     std::vector<Cut> cuts;
@@ -93,6 +121,15 @@ int FileManageRecoverFile(int kind, const char* path)
     if (!path || kind < 0 || kind >= FILEMAN_KIND_COUNT)
         return 0;
     int repaired = DvrRepairFile(path);
+    if (repaired == -2) {
+        // Cut before its first complete picture: the repair removed it, and
+        // nothing of it is left to list.
+        FileManLock();
+        Forget(kind, path);
+        FileManUnlock();
+        ZV_TRACE(ZV_TRACE_INFO, "(%s) held no recording and was removed\n", path);
+        return 0;
+    }
     if (repaired < 0) {
         ZV_TRACE(ZV_TRACE_ERROR, "(%s) can not be repaired, kept as it is\n", path);
         return 0;

@@ -11,8 +11,10 @@
 #include "hvbbsetup.h"
 #include "zv_trace.h"
 
+#include <dirent.h>
 #include <glib.h>
 #include <limits.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,29 @@ bool Exists(const char* boardPath)
 {
     struct stat info {};
     return lstat(BoardPath(boardPath).c_str(), &info) == 0;
+}
+
+// Whether a folder holds nothing but recordings still being written (named
+// ".tmp" until the engine closes them): the next file of a kind whose share
+// is smaller than one file, named before the last finished one went.
+bool OnlyRecordingsInProgress(const char* boardFolder)
+{
+    DIR* folder = opendir(BoardPath(boardFolder).c_str());
+    if (!folder)
+        return false;
+    bool any = false, others = false;
+    while (dirent* entry = readdir(folder)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        std::size_t length = std::strlen(name);
+        if (length > 4 && strcasecmp(name + length - 4, ".tmp") == 0)
+            any = true;
+        else
+            others = true;
+    }
+    closedir(folder);
+    return any && !others;
 }
 
 bool ParkingMode()
@@ -122,15 +147,20 @@ std::uint64_t DeleteOldest(int ownerKind, int listKind, char* pathOut, bool* pro
             // A sub-list without a folder has nothing on the card to remove.
         } else if (rmdir(BoardPath(sub->path).c_str()) != 0) {
             int error = errno;
-            if (error == EEXIST || error == ENOTEMPTY) {
+            if ((error == EEXIST || error == ENOTEMPTY) && OnlyRecordingsInProgress(sub->path)) {
+                // Its next file is being written there: the folder stays,
+                // and the file finds its sub-list again when it is done.
+                ZV_TRACE(ZV_TRACE_INFO, "sub dir %s holds the recording in progress\n", sub->path);
+            } else if (error == EEXIST || error == ENOTEMPTY) {
+                DvrSetLastError("sub dir delete error");
                 ZV_TRACE(ZV_TRACE_ERROR, "sub dir delete error(%d) : %s is not empty(check user file)\n", error,
                     sub->path);
             } else {
                 ZV_TRACE(ZV_TRACE_ERROR, "sub dir delete error(%d) : %s\n", error, sub->path);
+                DvrSetLastError("sub dir delete error");
                 result = 0;
                 *progress = false;
             }
-            DvrSetLastError("sub dir delete error");
         } else {
             ZV_TRACE(ZV_TRACE_INFO, "sub dir deleted : %s\n", sub->path);
         }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <set>
 #include <thread>
 
@@ -21,8 +22,11 @@ using Posts = std::vector<Posted>;
 
 const int kLedLines[4] = {19, 20, 21, 40};
 
-long g_now = 0;
-long FakeNow() { return g_now; }
+// Milliseconds since boot; the recorder reads them as its clock does: 32
+// bits widened with their sign.
+long long g_now = 0;
+long Clock32(long long t) { return static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(t))); }
+long FakeNow() { return Clock32(g_now); }
 
 class DevicesTest : public zvtest::DeviceFixture {
 protected:
@@ -53,7 +57,7 @@ protected:
     {
         for (long i = 0; i < ms; ++i) {
             ++g_now;
-            DvrLedTick(g_now);
+            DvrLedTick(Clock32(g_now));
         }
         return Lines();
     }
@@ -132,6 +136,25 @@ TEST_F(DevicesTest, BlinkingLedsToggleOnTheirPhaseTimesAndStayInStep)
     DvrLedGet(0, &info);
     EXPECT_EQ(info.blinking, 1);
     EXPECT_EQ(info.duration[0], 500);
+}
+
+// 24.86 days after boot the clock turns negative: a blinking light goes on
+// blinking on its times.
+TEST_F(DevicesTest, BlinkingGoesOnAcrossTheClockWrap)
+{
+    ASSERT_EQ(DvrLedOpenLines(), 1);
+    for (long long start : {(1LL << 31) - 700, (1LL << 32) - 700}) {
+        SCOPED_TRACE(start);
+        g_now = start;
+        DVRModeLED(11);
+        DVRModeLED(1);
+        EXPECT_EQ(Lines(), "0111");
+        EXPECT_EQ(After(501), "1111");
+        EXPECT_EQ(After(500), "1111") << "the clock turned 200 ms into the dark time";
+        EXPECT_EQ(After(1), "0111");
+        EXPECT_EQ(After(501), "1111");
+        DVRModeLED(11);
+    }
 }
 
 TEST_F(DevicesTest, SecurityLightBlinksByItsOptions)

@@ -160,7 +160,7 @@ TEST_F(NamesTest, InParkingModeEventAndParkingNamesGoToTheMessenger)
     }
 }
 
-TEST_F(NamesTest, StillAndManualNamesNeedTheirKindFolderOnTheCard)
+TEST_F(NamesTest, StillNamesNeedTheirKindFolderOnTheCardManualNamesDoNot)
 {
     ASSERT_EQ(Start(), 1);
     struct Case {
@@ -170,7 +170,6 @@ TEST_F(NamesTest, StillAndManualNamesNeedTheirKindFolderOnTheCard)
         const char* ending;  // with channel count 2, index 1
     };
     const Case cases[] = {
-        {"MANUAL", MakeUSRFileName, "MakeUSRFileName() error!", "_A2.avi"},
         {"EVENT_JPG", MakeEventJPGFileName, "MakeEventJPGFileName() error!", "_EVT1.jpg"},
         {"CAPTURE", MakeUserJPGFileName, "MakeUserJPGFileName() error!", "_USR1.jpg"},
     };
@@ -191,8 +190,10 @@ TEST_F(NamesTest, StillAndManualNamesNeedTheirKindFolderOnTheCard)
         EXPECT_EQ(name.substr(name.size() - std::strlen(c.ending)), c.ending);
         EXPECT_EQ(Base(name).substr(0, 15), Base(Dir(name)));
     }
+    // The manual folder is made with the others at the start.
     char manual[256] = {};
     ASSERT_EQ(MakeUSRFileName(nullptr, 0, manual), 1);
+    EXPECT_EQ(std::string(manual).rfind("/mnt/mmc/MANUAL/", 0), 0u) << manual;
     Write(manual);
     standin::ClearCalls();
     UsrRecDoneCallback(nullptr, manual);

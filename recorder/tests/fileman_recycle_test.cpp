@@ -196,10 +196,17 @@ TEST_F(RecycleTest, AShareSmallerThanOneRecordingKeepsRecyclingAndLeavesNoEmptyF
     Written(first, 70000);
     Written(second, 30000);
     ASSERT_EQ(ParkRecDoneCallback(nullptr, first), 1);
-    // The recycler removes the first file; the folder holds the second.
+    // The recycler removes the first file; the folder holds the second,
+    // which is no user's file: no error.
+    std::memset(dvr_last_error, 0, sizeof dvr_last_error);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(FileManageConfirmSize(FILEMAN_PARK, 1), 1);
+    std::string trace = testing::internal::GetCapturedStderr();
     std::string folder = std::string(second).substr(0, std::string(second).rfind('/'));
     EXPECT_TRUE(Exists(folder));
+    EXPECT_EQ(trace.find("sub dir delete error"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("holds the recording in progress"), std::string::npos) << trace;
+    EXPECT_STREQ(dvr_last_error, "");
     ASSERT_EQ(ParkRecDoneCallback(nullptr, second), 1);
     ASSERT_EQ(SubLists(FILEMAN_PARK).size(), 1u);
     EXPECT_EQ(std::string(SubLists(FILEMAN_PARK)[0]->path), folder) << "the sub-list knows its folder";

@@ -21,7 +21,7 @@ TEST_F(FileManTest, AnEmptyCardGetsItsThreeKindFoldersAndEmptyLists)
     testing::internal::CaptureStderr();
     ASSERT_EQ(Start(), 1);
     std::string trace = testing::internal::GetCapturedStderr();
-    for (const char* folder : {"NORMAL", "EVENT", "PARK"}) {
+    for (const char* folder : {"NORMAL", "EVENT", "PARK", "MANUAL"}) {
         struct stat info {};
         ASSERT_EQ(stat(Host(std::string("/mnt/mmc/") + folder).c_str(), &info), 0) << folder;
         EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -30,7 +30,7 @@ TEST_F(FileManTest, AnEmptyCardGetsItsThreeKindFoldersAndEmptyLists)
         EXPECT_EQ(info.st_mode & 0777, 0775u & ~mask) << folder;
         EXPECT_NE(trace.find(std::string("/mnt/mmc/") + folder + " created"), std::string::npos) << trace;
     }
-    EXPECT_FALSE(Exists("/mnt/mmc/MANUAL")) << "only the three recycled kinds are created";
+    EXPECT_FALSE(Exists("/mnt/mmc/CAPTURE")) << "stills keep to the folders the card has";
     for (int kind = 0; kind < FILEMAN_KIND_COUNT; ++kind) {
         EXPECT_TRUE(Files(kind).empty());
         EXPECT_EQ(pDvrFileman->kinds[kind].curSize, 0u);
@@ -283,6 +283,8 @@ TEST_F(FileManTest, CutRecordingsAreRepairedAndCompletedInPlace)
     std::ofstream(Host(folder + "/20140307_081600_I2.tmp"), std::ios::binary) << std::string(9000, 'r');
     File(folder + "/20140307_081700_I2.tmp", 0);
     std::ofstream(Host(folder + "/20140307_081700_I2.tmp"), std::ios::binary) << std::string(5000, 'u');
+    File(folder + "/20140307_081750_I2.tmp", 0);
+    std::ofstream(Host(folder + "/20140307_081750_I2.tmp"), std::ios::binary) << std::string(300, 'e');
     File(folder + "/20140307_081800_I2.avi", 4096);
     ASSERT_EQ(Start(), 1);
     FileManLock();
@@ -294,6 +296,23 @@ TEST_F(FileManTest, CutRecordingsAreRepairedAndCompletedInPlace)
     EXPECT_EQ(FileManageRecoverFile(FILEMAN_INF, (folder + "/20140307_081600_I2.tmp").c_str()), 1);
     standin::SetResult("ZVDVR_RepairFile", -1);
     EXPECT_EQ(FileManageRecoverFile(FILEMAN_INF, (folder + "/20140307_081700_I2.tmp").c_str()), 0);
+    // A third held no picture: the repair removed it, and it leaves the list
+    // without being called refused.
+    FileManLock();
+    std::uint64_t withEmpty = pDvrFileman->kinds[FILEMAN_INF].curSize;
+    FileManUnlock();
+    std::filesystem::remove(Host(folder + "/20140307_081750_I2.tmp"));
+    standin::SetResult("ZVDVR_RepairFile", -2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FileManageRecoverFile(FILEMAN_INF, (folder + "/20140307_081750_I2.tmp").c_str()), 0);
+    std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_NE(trace.find("20140307_081750_I2.tmp) held no recording and was removed"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("can not be repaired"), std::string::npos) << trace;
+    FileManLock();
+    std::uint64_t emptySize = withEmpty - pDvrFileman->kinds[FILEMAN_INF].curSize;
+    FileManUnlock();
+    EXPECT_GE(emptySize, 300u) << "its size leaves the kind's";
+    before -= emptySize;
     standin::ResetResults();
     EXPECT_EQ(Files(FILEMAN_INF), (std::vector<std::string> {folder + "/20140307_081500_I2.avi",
                                       folder + "/20140307_081600_I2.avi", folder + "/20140307_081700_I2.tmp",

@@ -7,6 +7,9 @@
 #include "board.h"
 #include "dvr_mcu.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 using zvtest::Int32;
@@ -43,14 +46,16 @@ protected:
         SimMcuSetRegister(3, dc);
         ASSERT_EQ(McuInit(), 1);
     }
-    // Runs passes every 100 ms from `from` to `to` (inclusive); the posts.
-    Posts Passes(long from, long to, int* ended = nullptr)
+    // Runs passes every 100 ms from `from` to `to` (inclusive, milliseconds
+    // since boot) with the clock reading as the recorder's does: 32 bits,
+    // widened with their sign. The posts.
+    Posts Passes(long long from, long long to, long long* ended = nullptr)
     {
         testing::internal::CaptureStdout();
-        for (long t = from; t <= to; t += 100)
-            if (!DvrIpcWatchPass(t)) {
+        for (long long t = from; t <= to; t += 100)
+            if (!DvrIpcWatchPass(static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(t))))) {
                 if (ended)
-                    *ended = static_cast<int>(t);
+                    *ended = t;
                 break;
             }
         m_out = testing::internal::GetCapturedStdout();
@@ -58,6 +63,12 @@ protected:
     }
     std::string m_out;
 };
+
+std::size_t Kicks(const Posts& posts)
+{
+    return static_cast<std::size_t>(
+        std::count_if(posts.begin(), posts.end(), [](const Posted& p) { return p.id == DVR_WDT_KICK; }));
+}
 
 // Drops the watchdog kicks of the stand-alone setting.
 Posts WithoutKicks(const Posts& posts)
@@ -115,7 +126,7 @@ TEST_F(IpcWatchTest, LostExternalPowerEndsTheTaskAfterThreeSeconds)
     StandAloneWithMcu(45, 30, 124);
     SimGpioDriveInput(201, 0);  // ignition off too: not watched while power is away
     SimGpioDriveInput(198, 1);
-    int ended = 0;
+    long long ended = 0;
     Posts posts = WithoutKicks(Passes(20000, 30000, &ended));
     EXPECT_EQ(ended, 23000);
     EXPECT_EQ(posts, (Posts{{DVR_STOP, {}}, {DVR_EXIT, {}}})) << "no code: the daemon waits for the power";
@@ -139,7 +150,7 @@ TEST_F(IpcWatchTest, LostExternalPowerEndsTheTaskAfterThreeSeconds)
 TEST_F(IpcWatchTest, UiSettingWatchesNeitherPowerNorMcu)
 {
     SimGpioDriveInput(198, 1);
-    int ended = 0;
+    long long ended = 0;
     EXPECT_TRUE(Passes(0, 20000, &ended).empty());
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(g_pBbAppInst->dcDetect, 0) << "bbui keeps it in the UI setting";
@@ -198,7 +209,7 @@ TEST_F(IpcWatchTest, TemperatureSafeguardPowersDownAfterAMinuteInParking)
     g_pBbSetupInst->tempWakeUp = 0x13C;  // only the low byte reaches the MCU
     StandAloneWithMcu(45, 71, 124);
     // Recording, not parked: not watched.
-    int ended = 0;
+    long long ended = 0;
     WithoutKicks(Passes(0, 70000, &ended));
     EXPECT_EQ(ended, 0);
     g_pBbAppInst->dvrMode = 2;
@@ -218,7 +229,7 @@ TEST_F(IpcWatchTest, CarBatterySafeguardAndAFailedReading)
     g_pBbSetupInst->voltCalibration = 1;
     StandAloneWithMcu(45, 30, 116);
     g_pBbAppInst->dvrMode = 2;
-    int ended = 0;
+    long long ended = 0;
     Posts posts = WithoutKicks(Passes(0, 70000, &ended));
     EXPECT_EQ(ended, 60000);
     EXPECT_EQ(posts, (Posts{{DVR_STOP, {}}, {DVR_EXIT, Int32(2)}}));
@@ -281,4 +292,60 @@ TEST_F(IpcWatchTest, FormatReminderCountsDaysAndRepeatsItsSound)
     EXPECT_EQ(g_pBbSetupInst->lastDay, today);
     EXPECT_EQ(g_pBbSetupInst->dayCount, 8);
     EXPECT_TRUE(Called("DVRIPCToUISend 0x110B"));
+}
+
+// The millisecond clock turns negative 24.86 days after boot and passes
+// zero again at 49.7 days; a recorder may also start past either moment.
+// The watchdog, charging and the power watch keep their times throughout.
+TEST_F(IpcWatchTest, WatchesKeepTheirTimesAcrossTheClockWrap)
+{
+    const long long kTurn = 1LL << 31;
+    // Each start puts the turn inside another of the times below.
+    for (long long start : {kTurn - 25000, kTurn - 120000, kTurn - 181500, kTurn + 1300, (1LL << 32) - 25000, 7300LL}) {
+        SCOPED_TRACE(start);
+        DvrIpcResetWatch();
+        McuExit();
+        g_pBbAppInst->charging = 0;
+        SimGpioDriveInput(198, 0);
+        StandAloneWithMcu(38, 30, 124);
+        // A kick at once and every ten seconds; charging starts at once.
+        EXPECT_EQ(Kicks(Passes(start, start + 60000)), 7u);
+        EXPECT_EQ(g_pBbAppInst->charging, 1);
+        // Charged: charging stops three minutes after it started.
+        SimMcuSetRegister(1, 41);
+        Passes(start + 60100, start + 179900);
+        EXPECT_EQ(g_pBbAppInst->charging, 1);
+        Passes(start + 180000, start + 180000);
+        EXPECT_EQ(g_pBbAppInst->charging, 0);
+        // The external power goes: acted on after three seconds.
+        SimGpioDriveInput(198, 1);
+        long long ended = 0;
+        Passes(start + 180100, start + 200000, &ended);
+        EXPECT_EQ(ended, start + 183100);
+    }
+}
+
+// The temperature register is a signed byte: a cold parked camera stays on,
+// a hot one powers down.
+TEST_F(IpcWatchTest, TemperatureIsASignedByteAndWinterNeverPowersDown)
+{
+    struct Case {
+        int reg;
+        int celsius;
+        bool powersDown;
+    };
+    for (Case c : {Case{251, -5, false}, Case{216, -40, false}, Case{128, -128, false}, Case{255, -1, false},
+             Case{127, 127, true}, Case{86, 86, true}, Case{85, 85, false}}) {
+        SCOPED_TRACE(c.reg);
+        DvrIpcResetWatch();
+        McuExit();
+        g_pBbSetupInst->tempGuard = 1;
+        g_pBbSetupInst->tempCutOff = 85;
+        g_pBbAppInst->dvrMode = 2;
+        StandAloneWithMcu(45, c.reg, 124);
+        long long ended = 0;
+        WithoutKicks(Passes(0, 70000, &ended));
+        EXPECT_EQ(g_pBbAppInst->temperature, c.celsius);
+        EXPECT_EQ(ended != 0, c.powersDown) << m_out;
+    }
 }

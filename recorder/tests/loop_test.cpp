@@ -257,6 +257,27 @@ TEST_F(LoopTest, RecordingRows)
         {"exit without a payload", DVR_EXIT, {}, nullptr, {}, true, [] { EXPECT_EQ(g_PowerDownCode, 0); }},
         {"user recording start", DVR_USER_REC_START, {}, nullptr,
             {"ZVDVR_StartUserRec 60000"}, false, [] { EXPECT_EQ(BboxAppGetSubStatus(), BB_EVT); }},
+        // A recording that cannot start leaves no manual or event state
+        // behind: later events, parking and driving still act.
+        {"user recording the engine refuses", DVR_USER_REC_START, {},
+            [] {
+                BboxAppModeControl(BB_MODE_NORMAL);
+                Set("ZVDVR_StartUserRec", 0);
+            },
+            {"ZVDVR_StartUserRec 60000"}, false, [] { EXPECT_EQ(BboxAppGetSubStatus(), BB_INF); }},
+        {"event the engine refuses in UI mode", DVR_EVENT, {},
+            [] {
+                UiMode();
+                BboxAppModeControl(BB_MODE_NORMAL);
+                Set("ZVDVR_Event", 0);
+            },
+            {"DvrMotionTimeClear", "DVRModeLED 1", "ZVDVR_Event", "DVRModeLED 0", "DVRIPCToUISend 0x1106",
+                "DVRIPCToUISend 0x1105"},
+            false,
+            [] {
+                EXPECT_EQ(BboxAppGetSubStatus(), BB_INF);
+                EXPECT_EQ(g_pBbAppInst->osdStatus, 2);
+            }},
         {"user recording stop", DVR_USER_REC_STOP, {}, nullptr, {"ZVDVR_StopUserRec"}, false, nullptr},
         {"storage error ends the daemon", DVR_FILEMAN_ERROR, {}, nullptr, {"DVRPCMPlayer_Play 22 1 0"}, true,
             [] { EXPECT_STREQ(dvr_last_error, "DVR_FILEMAN_ERROR"); }},

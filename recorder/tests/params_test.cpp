@@ -152,6 +152,34 @@ TEST(RecParam, DefaultsPreviewOnlyAndOptions)
     DvrCfgSetDefaults();
 }
 
+// Continuous files are a second long at least: a shorter setting is raised
+// with a trace line.
+TEST(RecParam, ContinuousFilesShorterThanASecondAreRaised)
+{
+    zvtest::TempBoardRoot root;
+    struct Case {
+        const char* text;
+        int want;
+        bool traced;
+    };
+    for (Case c : {Case{"infsec=999\n", 1000, true}, Case{"infsec=0\n", 1000, true},
+             Case{"infsec=1000\n", 1000, false}, Case{"infsec=1001\n", 1001, false}}) {
+        SCOPED_TRACE(c.text);
+        LoadCfg(root, c.text);
+        DvrRecParam record;
+        std::memset(&record, 0, sizeof record);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        dvr_rec_param_init(&record);
+        std::string traced = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(record.infRecMs, c.want);
+        EXPECT_EQ(traced.find("below the shortest continuous file: 1000 ms used") != std::string::npos, c.traced)
+            << traced;
+    }
+    DvrCfgSetDefaults();
+}
+
 TEST(RecParam, IntegrityKeyFile)
 {
     zvtest::TempBoardRoot root;

@@ -145,7 +145,7 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
                 cut.repaired = true;
                 return;
             }
-            if (out.find(refused) != std::string::npos)
+            if (out.find(refused) != std::string::npos || out.find("(" + cut.tmp + ") held no recording") != std::string::npos)
                 return;
             std::this_thread::sleep_for(20ms);
         }

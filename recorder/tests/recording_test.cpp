@@ -13,6 +13,8 @@
 #include "fileman_names.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -216,9 +218,10 @@ TEST_F(RecordingTest, AnEventDuringContinuousRecordingKeepsItsPreEventTime)
     EXPECT_GE(Completed(FILEMAN_INF).size(), 3u);
 }
 
+// On a fresh card: the storage manager makes the manual folder as it makes
+// the others.
 TEST_F(RecordingTest, ManualRecordingGoesToTheManualFolder)
 {
-    Folder("/mnt/mmc/MANUAL");
     StartRecorder();
     Loop(1500);
     Post(DVR_USER_REC_START);
@@ -232,6 +235,25 @@ TEST_F(RecordingTest, ManualRecordingGoesToTheManualFolder)
     std::vector<long> frames = FrontFrames(manual);
     EXPECT_GE(frames.size(), 15u);
     EXPECT_EQ(BboxAppGetSubStatus(), BB_INF) << "the manual file's completion ends the manual state";
+}
+
+// A manual file that cannot be named (its folder taken by a file) puts the
+// status back: the next impact still makes its event file.
+TEST_F(RecordingTest, AManualRecordingThatCannotStartLeavesTheCameraReacting)
+{
+    StartRecorder();
+    std::filesystem::remove_all(Host("/mnt/mmc/MANUAL"));
+    { std::ofstream(Host("/mnt/mmc/MANUAL")) << "x"; }
+    Loop(1200);
+    Post(DVR_USER_REC_START);
+    for (int waited = 0; waited < 8000 && BboxAppGetSubStatus() == BB_EVT; waited += 100)
+        Loop(100);
+    EXPECT_EQ(BboxAppGetSubStatus(), BB_INF);
+    EXPECT_TRUE(Files(FILEMAN_USR).empty());
+    Post(DVR_EVENT);
+    EXPECT_EQ(BboxAppGetSubStatus(), BB_EVT);
+    ASSERT_TRUE(LoopUntilListed(FILEMAN_EVT, 1, 10000));
+    EXPECT_EQ(BboxAppGetSubStatus(), BB_INF);
 }
 
 TEST_F(RecordingTest, ParkingStopsContinuousFilesAndRecordsParkingFiles)

@@ -139,9 +139,7 @@ TEST_F(UiLinkTest, CardRemovedNoticeEndsTheStandAloneRecorder)
 TEST_F(UiLinkTest, StandAloneLedsAndButtons)
 {
     UiStandIn tool;  // a test tool on the command channel (aging commands)
-    // A formatted card carries the manual recordings' folder; the recorder
-    // makes only the continuous, event and parking ones.
-    std::filesystem::create_directories(m_root.host("/.sim/card/MANUAL"));
+    // A fresh card: the recorder makes the manual recordings' folder too.
     zvtest::ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
     ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20s)) << zvdvr.output();
     EXPECT_EQ(SimGpioLevel(19), 0) << "LED 0 lit while recording";

@@ -1,17 +1,20 @@
 // The card helper programs, run as the board runs them, watched through
 // their channel.
+#include "board.h"
 #include "sim_state.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -59,6 +62,8 @@ protected:
 TEST_F(CardHelpers, MonitorReportsRemovalAndMountsAnInsertedCard)
 {
     ASSERT_TRUE(SimCardState().present);
+    // Mounted at boot: the monitor's start is no insertion.
+    ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
     pid_t monitor = Start({DEV_CONTROL_PATH, "-key", "a003"});
     usleep(1000 * 1000);  // let it take the slot's first look, also on a busy machine
     SimCardRemove();
@@ -78,6 +83,24 @@ TEST_F(CardHelpers, OnTheRecordersChannelTheMonitorLeavesMountingToTheRecorder)
     EXPECT_EQ(Next(0xA000).id, 0x7002);
     EXPECT_FALSE(SimCardState().mounted);
     EXPECT_EQ(Finish(monitor, SIGQUIT), 0);
+}
+
+// A card that arrived after the board's mount at boot and before the
+// monitor's first look (a card put back while the board restarts) is
+// reported at once, on either channel; on the UI's it is mounted first.
+TEST_F(CardHelpers, ACardInTheSlotButNotMountedAtStartIsReported)
+{
+    for (const char* key : {"a000", "a003"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(SimCardState().present);
+        ASSERT_FALSE(SimCardState().mounted);
+        pid_t monitor = Start({DEV_CONTROL_PATH, "-key", key});
+        int channel = static_cast<int>(std::strtol(key, nullptr, 16));
+        EXPECT_EQ(Next(channel).id, 0x7002);
+        EXPECT_EQ(SimCardState().mounted, channel == 0xA003);
+        EXPECT_EQ(Finish(monitor, SIGQUIT), 0);
+        board_umount2("/mnt/mmc", MNT_DETACH);
+    }
 }
 
 TEST_F(CardHelpers, BadKeysAreRefused)

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -103,5 +104,12 @@ int board_halt()
 }
 
 time_t board_time() { return ::time(nullptr); }
+
+long long board_uptime_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 int board_gettimeofday(struct timeval* now) { return ::gettimeofday(now, nullptr); }
 int board_settimeofday(const struct timeval* now) { return ::settimeofday(now, nullptr); }

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::uint32_t kMagic = 0x5a564253;  // "ZVBS"
-constexpr std::uint32_t kVersion = 4;
+constexpr std::uint32_t kVersion = 5;
 
 void SetPowerOnDefaults(SimStateBlock& b)
 {
@@ -71,6 +71,7 @@ void InitBlock(SimStateBlock& b)
     b.watchdogEnabled = 1;
     b.mcuDropCommands = 0;
     b.clockOffsetUs = 0;
+    b.uptimeOffsetMs = 0;
     b.accelChip = SimAccelBma250;
     b.driving = 0;
     b.shockStartMs = -1000000;
@@ -264,6 +265,8 @@ void SimMcuStopWatchdog() { SimBlock().watchdogDeadlineMs = 0; }
 
 long long SimClockOffsetUs() { return SimBlock().clockOffsetUs; }
 void SimSetClockOffsetUs(long long offset) { SimBlock().clockOffsetUs = offset; }
+long long SimUptimeOffsetMs() { return SimBlock().uptimeOffsetMs; }
+void SimSetUptimeOffsetMs(long long offset) { SimBlock().uptimeOffsetMs = offset; }
 
 // ---- configuration and world ----
 

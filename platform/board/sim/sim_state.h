@@ -67,6 +67,10 @@ void SimMcuStopWatchdog();
 // The board's clock offset from the host clock, in microseconds.
 long long SimClockOffsetUs();
 void SimSetClockOffsetUs(long long offset);
+// The board's uptime (board_uptime_ms) offset from the host's monotonic
+// clock, in milliseconds; kept across the board's restarts.
+long long SimUptimeOffsetMs();
+void SimSetUptimeOffsetMs(long long offset);
 
 // LCD panel controller state (commands on "/dev/spidev1.0").
 bool SimLcdDisplayOn();

@@ -72,6 +72,8 @@ struct SimStateBlock {
     std::atomic<std::uint32_t> uvcVersion;
     std::atomic<std::int32_t> uvcDownloads;
     std::atomic<std::int64_t> uvcOfflineUntilMs;
+
+    std::atomic<std::int64_t> uptimeOffsetMs;
 };
 
 // The block of the current board root (ZV_BOARD_ROOT), created and set to

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -273,6 +274,13 @@ time_t board_time()
     struct timeval now {};
     board_gettimeofday(&now);
     return now.tv_sec;
+}
+
+long long board_uptime_ms()
+{
+    timespec host {};
+    clock_gettime(CLOCK_MONOTONIC, &host);
+    return static_cast<long long>(host.tv_sec) * 1000 + host.tv_nsec / 1000000 + SimUptimeOffsetMs();
 }
 
 int board_settimeofday(const struct timeval* now)

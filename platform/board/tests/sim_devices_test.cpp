@@ -228,6 +228,25 @@ TEST_F(Board, SetTimeOfDayIsTheBoardsAndSharedByItsProcesses)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The board's uptime runs with the host's monotonic clock from where the
+// board's offset puts it (boardsim --uptime), the same for all its programs.
+TEST_F(Board, UptimeStartsWhereTheBoardSaysAndRunsOn)
+{
+    EXPECT_EQ(SimUptimeOffsetMs(), 0);
+    long long host = board_uptime_ms();
+    const long long kTurn = 1LL << 31;   // the 32-bit millisecond clock turns negative
+    SimSetUptimeOffsetMs(kTurn - 5000 - host);
+    long long board = board_uptime_ms();
+    EXPECT_GE(board, kTurn - 5000);
+    EXPECT_LT(board, kTurn - 4000);
+    if (fork() == 0)
+        _exit(board_uptime_ms() >= board && board_uptime_ms() < kTurn ? 0 : 1);
+    int status = 0;
+    wait(&status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    SimSetUptimeOffsetMs(0);
+}
+
 TEST_F(Board, LcdPanelCommandsSwitchDisplayAndSleep)
 {
     int fd = board_open("/dev/spidev1.0", O_RDWR);

@@ -156,6 +156,8 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
             zvtest::WriteFile(std::string(seeds) + "/" + v.name + ".avi", v.bytes);
         const std::string board = "/mnt/mmc/NORMAL/" + v.name + ".tmp";
         zvtest::WriteFile(Host(board), v.bytes);
+        const zvdvr::AviRepairPlan plan =
+            zvdvr::PlanAviRepair(reinterpret_cast<const std::uint8_t*>(v.bytes.data()), v.bytes.size());
         ASSERT_EQ(ZVDVR_RepairFile(board.c_str()), v.result);
         if (v.result == -2) {
             EXPECT_FALSE(std::filesystem::exists(Host(board)));
@@ -171,9 +173,9 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         std::size_t at = v.bytes.find("movi") + 4;
         ASSERT_NE(at, std::string::npos);
         std::size_t same = std::min(repaired.size(), v.bytes.size()) - at;
-        std::size_t end = repaired.find("idx1", at);
-        ASSERT_NE(end, std::string::npos);
-        same = std::min(same, end - at);
+        ASSERT_NE(repaired.find("idx1", at), std::string::npos);
+        ASSERT_GE(plan.keep, at);
+        same = std::min(same, std::size_t(plan.keep) - at);
         EXPECT_EQ(repaired.compare(at, same, v.bytes, at, same), 0) << "data changed";
         EXPECT_EQ(ZVDVR_RepairFile(board.c_str()), 0) << "a second repair";
         EXPECT_EQ(zvtest::ReadFile(Host(board)), repaired) << "a second repair changed the file";
@@ -192,6 +194,13 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         EXPECT_TRUE(info.streams[0].firstIsKey);
         EXPECT_LE(info.streams[0].keyPackets, info.streams[0].packets / 10 + 1) << "key frames from the IDR units";
         EXPECT_EQ(FfprobeStreams(Host(board)).size(), 3u);
+        if (v.name == "cut" || v.name == "zero_tail" || v.name == "odd_end") {
+            // The sound ends with the front camera's picture, to the sample.
+            std::size_t strh = whole.find("strh") + 8;
+            double picture = info.streams[0].packets * double(Le32(whole, strh + 20)) / Le32(whole, strh + 24);
+            ASSERT_EQ(info.streams[2].type, "audio");
+            EXPECT_NEAR(info.streams[2].seconds, picture, 1.0 / info.streams[2].sampleRate + 1e-9);
+        }
     }
 }
 

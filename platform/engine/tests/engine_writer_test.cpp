@@ -263,7 +263,7 @@ TEST_F(EngineTest, WriterSplitsTheSoundOnTheFramesThatBeginFiles)
 
     std::vector<std::string> done = Done(INF);
     ASSERT_GE(done.size(), 3u);
-    long next = -1;
+    long next = -1, firstIndex = 0;
     for (const std::string& path : done) {
         SCOPED_TRACE(path);
         FileInfo info = ProbeFile(Host(path));
@@ -278,14 +278,22 @@ TEST_F(EngineTest, WriterSplitsTheSoundOnTheFramesThatBeginFiles)
         EXPECT_NEAR(sound.front(), expected & 0x7fff, 1) << "sound starts with the picture";
         if (next >= 0) {
             EXPECT_EQ(sound.front(), next & 0x7fff) << "sound lost or doubled between files";
+        } else {
+            firstIndex = expected;
         }
-        for (std::size_t i = 1; i < sound.size(); ++i)
+        // The last file at the stop: what the microphone gave before it,
+        // then silence to the picture's end.
+        std::size_t real = sound.size();
+        if (path == done.back())
+            real = std::min<std::size_t>(real, std::size_t(std::max(0L, sample - firstIndex)));
+        for (std::size_t i = 1; i < real; ++i)
             ASSERT_EQ(sound[i], std::int16_t((sound[0] + long(i)) & 0x7fff)) << "at sample " << i;
+        for (std::size_t i = real; i < sound.size(); ++i)
+            ASSERT_EQ(sound[i], 0) << "silence at sample " << i;
         next = sound.front() + long(sound.size());
-        if (path != done.back()) {
-            // As long as the picture, to the sample.
-            double picture = info.streams[0].tags.size() * double(kPeriod) / 1e9;
-            EXPECT_NEAR(sound.size() / double(kRate), picture, 1.0 / kRate + 1e-9);
-        }
+        firstIndex += long(sound.size());
+        // As long as the picture, to the sample: the last file too.
+        double picture = info.streams[0].tags.size() * double(kPeriod) / 1e9;
+        EXPECT_NEAR(sound.size() / double(kRate), picture, 1.0 / kRate + 1e-9);
     }
 }
