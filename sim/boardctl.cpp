@@ -3,6 +3,7 @@
 //
 //   boardctl [--root DIR] [--timeout SECONDS] COMMAND [ARGS...]
 #include "control.h"
+#include "registry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +23,12 @@ int main(int argc, char** argv)
             root = argv[i + 1];
             rootGiven = true;
         } else if (option == "--timeout") {
-            char* end = nullptr;
-            long seconds = std::strtol(argv[i + 1], &end, 10);
-            if (*end || seconds < 1 || seconds > 3600) {
+            // Plain digits only: no blanks, signs or other bases.
+            std::string text = argv[i + 1];
+            long seconds = text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos
+                ? 0
+                : std::stol(text);
+            if (seconds < 1 || seconds > 3600) {
                 std::fprintf(stderr, "boardctl: --timeout takes whole seconds, 1 to 3600\n");
                 return 2;
             }
@@ -42,17 +46,32 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::string> words(argv + i, argv + argc);
+    // One command is one line: a word with a line break (or another control
+    // character) could slip a second command in.
+    for (const auto& word : words) {
+        for (unsigned char c : word) {
+            if (c < 0x20 || c == 0x7f) {
+                std::fprintf(stderr, "boardctl: a word holds a line break or another control character; nothing sent\n");
+                return 1;
+            }
+        }
+    }
     std::error_code error;
     // A file named by a command is the caller's: a relative one is taken
     // from the caller's folder, not the simulator's.
-    if (words.size() == 3 && words[0] == "screenshot" && !words[2].empty() && words[2][0] != '/')
+    bool namesFile = words.size() == 3 && (words[0] == "screenshot" || (words[0] == "camsource" && words[2] != "scene"));
+    if (namesFile && !words[2].empty() && words[2][0] != '/')
         words[2] = std::filesystem::absolute(words[2], error).lexically_normal().string();
-    std::string line;
-    for (const auto& word : words)
-        line += (line.empty() ? "" : " ") + word;
+    // Blanks inside a word (a file name with spaces) are escaped.
+    std::string line = SimJoinWords(words);
     std::string socket = (std::filesystem::absolute(root, error) / ".sim" / "ctl.sock").string();
     std::string reply;
     int result = SimControlSend(socket, line, &reply, timeoutSeconds * 1000);
+    if (result == -3) {
+        std::fprintf(stderr, "boardctl: the simulator on the board root %s is busy with other clients; gave up after %d s\n",
+            root.c_str(), timeoutSeconds);
+        return 1;
+    }
     if (result == -2) {
         std::fprintf(stderr, "boardctl: the simulator on the board root %s did not answer within %d s\n", root.c_str(),
             timeoutSeconds);

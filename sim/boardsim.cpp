@@ -149,6 +149,7 @@ int main(int argc, char** argv)
     SimLogOpen();
     SimLog("board root %s", root.c_str());
     SimCleanAfterDeadSimulator();
+    SimStartGuardian();
     std::error_code error;
     std::string buildDir = fs::canonical("/proc/self/exe", error).parent_path().parent_path().string();
     std::string configError;

@@ -23,6 +23,21 @@ std::string BoardPath(const std::string& boardPath)
     return BoardHostPathFromBackend(BoardRoot(), boardPath);
 }
 
+std::string BoardPathNoFollow(const std::string& boardPath)
+{
+    if (boardPath.empty() || boardPath[0] != '/')
+        return boardPath;
+    std::string path = boardPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    size_t slash = path.rfind('/');
+    std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return BoardPath(boardPath);
+    std::string folder = slash == 0 ? BoardRoot() : BoardPath(path.substr(0, slash));
+    return folder + "/" + name;
+}
+
 std::string BoardId()
 {
     // FNV-1a, 64 bit: stable across runs and processes, no library needed.

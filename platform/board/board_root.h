@@ -14,6 +14,12 @@ std::string BoardRoot();
 // (ENOTDIR).
 std::string BoardPath(const std::string& boardPath);
 
+// Host path of the entry a board path names, its last name not followed:
+// for making, replacing or removing that entry itself (a link is replaced,
+// never written through). The folder that holds it is followed link by link
+// as BoardPath does, and refused the same way.
+std::string BoardPathNoFollow(const std::string& boardPath);
+
 // A short stable id of the board (hex of a hash of its root). Names of
 // system-wide objects (message queues, shared memory) carry it, so two
 // simulated boards on one machine never share them.

@@ -78,6 +78,50 @@ const char* CheckText(UpgradeCheck check)
     }
 }
 
+// The SHA-256 of the last package installed, kept in the user-data
+// partition (it outlives restarts and upgrades of the system's own files).
+constexpr const char* kInstalledRecord = "/mnt/userdata/upgrade.installed";
+
+std::string InstalledPackage()
+{
+    int fd = board_open(kInstalledRecord, O_RDONLY);
+    if (fd < 0)
+        return "";
+    char text[80] = {};
+    ssize_t got = board_read(fd, text, sizeof text - 1);
+    board_close(fd);
+    std::string digest = got > 0 ? std::string(text, static_cast<size_t>(got)) : "";
+    while (!digest.empty() && (digest.back() == '\n' || digest.back() == ' '))
+        digest.pop_back();
+    return digest;
+}
+
+// Written beside the record, flushed, then renamed over it: a power cut
+// leaves the old record or the new one.
+bool RememberInstalled(const std::string& digest)
+{
+    if (digest.empty())
+        return false;
+    std::string record = BoardPath(kInstalledRecord);
+    std::string fresh = record + ".new";
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    std::string text = digest + "\n";
+    bool good = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && board_fsync(fd) == 0;
+    good = close(fd) == 0 && good;
+    if (!good || rename(fresh.c_str(), record.c_str()) != 0) {
+        unlink(fresh.c_str());
+        return false;
+    }
+    int folder = open(BoardPath("/mnt/userdata").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        board_fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
 void ForwardQuit(int)
 {
     pid_t child = g_fragChild;
@@ -135,6 +179,22 @@ int BboxAppUpgrade()
         return 0;
     const std::string package = std::string(kCardDir) + "/" + name;
     std::printf("Upgrade: package %s\n", package.c_str());
+    // The package is read and checked once, before anything is shown.
+    std::string body, why, digest;
+    UpgradeCheck check = UpgradePackageVerify(package, &body, &digest);
+    if (!digest.empty() && digest == InstalledPackage()) {
+        // Installed at an earlier start and still on the card (its removal
+        // failed): never again, or a card that refuses the removal would
+        // have the camera install and restart for ever.
+        if (unlink(BoardPath(package).c_str()) == 0) {
+            std::printf("Upgrade: %s was installed already; removed from the card\n", package.c_str());
+            board_sync();
+        } else {
+            std::printf("Upgrade: %s was installed already and the card refuses its removal (%s); not installed again\n",
+                package.c_str(), std::strerror(errno));
+        }
+        return 0;
+    }
     if (hDsp) {
         DvrRect screen {0, 0, g_DevWidth, g_DevHeight};
         DvrDisplayOSDBlack(hDsp, &screen);
@@ -147,8 +207,6 @@ int BboxAppUpgrade()
     // the bytes read once, and only then is anything written.
     const char* rm[] = {"rm", "-fr", kUpgradeDir, nullptr};
     Run(rm);
-    std::string body, why;
-    UpgradeCheck check = UpgradePackageVerify(package, &body);
     if (check != UpgradeCheck::Ok) {
         std::printf("Upgrade: %s!\n", CheckText(check));
         std::printf("Upgrade: Uncompress error!\n");
@@ -167,6 +225,8 @@ int BboxAppUpgrade()
         ErrorStep();
         return 0;
     }
+    if (!RememberInstalled(digest))
+        std::printf("Upgrade: cannot note the installed package in %s\n", kInstalledRecord);
     if (unlink(BoardPath(package).c_str()) != 0)
         std::printf("Upgrade: cannot remove %s\n", package.c_str());
     board_sync();

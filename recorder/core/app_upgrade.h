@@ -4,6 +4,10 @@
 // The upgrade takes the greatest package name on the card, checks its
 // signature, unpacks it itself into "/upgrade" (upgrade_package.h) and runs
 // "/upgrade/hvupgrade"; nothing of the package passes through a shell.
+// The SHA-256 of an installed package is kept in
+// "/mnt/userdata/upgrade.installed": the same package is never installed
+// twice, so a card that refuses to let the package be removed cannot make
+// the camera install and restart for ever.
 //
 // Thread contract: main thread.
 #pragma once

@@ -112,10 +112,36 @@ bool Fail(std::string* error, const std::string& why)
     return false;
 }
 
-void Header(std::string* archive, const std::string& name, std::size_t size, int mode, char type)
+// Splits a name for a ustar header: up to 100 bytes in the name field, and
+// a longer one at a '/' into a prefix of up to 155 bytes and the rest. False
+// when no split fits: such a name is refused, never cut.
+bool SplitName(const std::string& name, std::string* prefix, std::string* rest)
 {
+    if (name.size() <= 100) {
+        prefix->clear();
+        *rest = name;
+        return true;
+    }
+    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        if (slash > 155)
+            break;
+        if (slash > 0 && name.size() - slash - 1 <= 100 && name.size() - slash - 1 > 0) {
+            *prefix = name.substr(0, slash);
+            *rest = name.substr(slash + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Header(std::string* archive, const std::string& name, std::size_t size, int mode, char type)
+{
+    std::string prefix, rest;
+    if (name.find('\0') != std::string::npos || !SplitName(name, &prefix, &rest))
+        return false;
     char h[kBlock] = {};
-    std::snprintf(h, 100, "%s", name.c_str());
+    std::memcpy(h, rest.data(), rest.size());
+    std::memcpy(h + 345, prefix.data(), prefix.size());
     std::snprintf(h + 100, 8, "%07o", mode & 07777);
     std::snprintf(h + 108, 8, "%07o", 0);
     std::snprintf(h + 116, 8, "%07o", 0);
@@ -130,6 +156,7 @@ void Header(std::string* archive, const std::string& name, std::size_t size, int
         sum += c;
     std::snprintf(h + 148, 8, "%06o", sum);
     archive->append(h, kBlock);
+    return true;
 }
 
 }  // namespace
@@ -168,15 +195,26 @@ UpgradeCheck UpgradePackageVerifyData(const std::string& package, const unsigned
     return UpgradeCheck::Ok;
 }
 
-UpgradeCheck UpgradePackageVerify(const std::string& path, std::string* body)
+UpgradeCheck UpgradePackageVerify(const std::string& path, std::string* body, std::string* digest)
 {
+    if (digest)
+        digest->clear();
+    std::string package;
+    if (!ReadAll(path, &package))
+        return UpgradeCheck::Unreadable;
+    if (digest && sodium_init() >= 0) {
+        unsigned char hash[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(package.data()), package.size());
+        static const char* digits = "0123456789abcdef";
+        for (unsigned char byte : hash) {
+            *digest += digits[byte >> 4];
+            *digest += digits[byte & 15];
+        }
+    }
     std::string keyText;
     unsigned char key[crypto_sign_PUBLICKEYBYTES];
     if (!ReadAll(kUpgradeKeyPath, &keyText) || !UpgradeReadHexKey(keyText, key, sizeof key))
         return UpgradeCheck::NoKey;
-    std::string package;
-    if (!ReadAll(path, &package))
-        return UpgradeCheck::Unreadable;
     return UpgradePackageVerifyData(package, key, body);
 }
 
@@ -236,16 +274,19 @@ bool UpgradeArchiveUnpack(const std::string& archive, const std::string& dir, st
     }
 }
 
-void UpgradeArchiveAddFile(std::string* archive, const std::string& name, const std::string& content, int mode)
+bool UpgradeArchiveAddFile(std::string* archive, const std::string& name, const std::string& content, int mode)
 {
-    Header(archive, name, content.size(), mode, '0');
+    if (!Header(archive, name, content.size(), mode, '0'))
+        return false;
     archive->append(content);
     archive->append((kBlock - content.size() % kBlock) % kBlock, '\0');
+    return true;
 }
 
-void UpgradeArchiveAddFolder(std::string* archive, const std::string& name)
+bool UpgradeArchiveAddFolder(std::string* archive, const std::string& name)
 {
-    Header(archive, name + "/", 0, 0755, '5');
+    // The type says it is a folder: a long name may go without its slash.
+    return Header(archive, name + "/", 0, 0755, '5') || Header(archive, name, 0, 0755, '5');
 }
 
 void UpgradeArchiveEnd(std::string* archive)

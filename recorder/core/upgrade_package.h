@@ -33,8 +33,9 @@ enum class UpgradeCheck { Ok, NoKey, Unreadable, Unsigned, BadSignature };
 
 // Reads the package at board path `path` and checks its signature with the
 // board's key; on Ok, `body` holds the archive (read once, so what is checked
-// is what is unpacked).
-UpgradeCheck UpgradePackageVerify(const std::string& path, std::string* body);
+// is what is unpacked). `digest`, when given, receives the SHA-256 of the
+// bytes read, in hexadecimal ("" when the package could not be read).
+UpgradeCheck UpgradePackageVerify(const std::string& path, std::string* body, std::string* digest = nullptr);
 // Same check on a package already in memory, with a key of 32 bytes.
 UpgradeCheck UpgradePackageVerifyData(const std::string& package, const unsigned char* publicKey, std::string* body);
 
@@ -44,9 +45,12 @@ UpgradeCheck UpgradePackageVerifyData(const std::string& package, const unsigned
 bool UpgradeArchiveUnpack(const std::string& archive, const std::string& dir, std::string* error);
 
 // Building packages (scripts, tests): one archive entry, the end of the
-// archive, and the signed package.
-void UpgradeArchiveAddFile(std::string* archive, const std::string& name, const std::string& content, int mode);
-void UpgradeArchiveAddFolder(std::string* archive, const std::string& name);
+// archive, and the signed package. A name longer than 100 bytes goes into
+// the header's prefix field, split at a '/'; one that fits no split (a last
+// part over 100 bytes, a folder part over 155) is refused (false, nothing
+// added), never cut.
+bool UpgradeArchiveAddFile(std::string* archive, const std::string& name, const std::string& content, int mode);
+bool UpgradeArchiveAddFolder(std::string* archive, const std::string& name);
 void UpgradeArchiveEnd(std::string* archive);
 std::string UpgradePackageSign(const std::string& body, const unsigned char* secretKey);
 // Reads a key file of hexadecimal digits into `size` bytes.

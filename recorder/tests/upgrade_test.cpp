@@ -13,11 +13,19 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <filesystem>
 #include <string>
@@ -191,6 +199,150 @@ TEST_F(UpgradeTest, WithoutTheBoardsKeyNothingIsInstalled)
     EXPECT_EQ(result, 0);
     EXPECT_NE(out.find("no upgrade key on the board"), std::string::npos) << out;
     EXPECT_FALSE(Exists("/etc/firmware.txt"));
+}
+
+// A card that will not let the package go (write-protected, failing): the
+// package is installed once, the refusal is reported, and every later start
+// records instead of installing and restarting again.
+TEST_F(UpgradeTest, APackageTheCardWillNotGiveUpIsInstalledOnlyOnce)
+{
+    const std::string name = "QMP7100K_0301.bin";
+    OnCard(name, UpgradePackageSign(SampleArchive(), m_key.sk));
+    const std::string card = m_root.host("/mnt/mmc");
+    const std::string package = card + "/" + name;
+    // Removal refused: a folder without write permission, and for a test
+    // run as root the file marked immutable.
+    ASSERT_EQ(chmod(fs::canonical(card).c_str(), 0555), 0);
+    bool immutable = false;
+    if (geteuid() == 0) {
+        int fd = open(package.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    auto release = [&] {
+        chmod(fs::canonical(card).c_str(), 0755);
+        int fd = open(package.c_str(), O_RDONLY);
+        int flags = 0;
+        if (immutable && fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            close(fd);
+    };
+    if (geteuid() == 0 && !immutable) {
+        release();
+        GTEST_SKIP() << "this file system cannot refuse a removal to root";
+    }
+
+    int result = -1;
+    std::string out = Upgrade(&result);
+    EXPECT_EQ(result, 1) << out;
+    EXPECT_NE(out.find("cannot remove"), std::string::npos) << out;
+    EXPECT_TRUE(Exists("/mnt/mmc/" + name));
+    zvtest::WriteFile(m_root.host("/etc/firmware.txt"), "changed since\n");
+    for (int start = 0; start < 3; ++start) {
+        out = Upgrade(&result);
+        EXPECT_EQ(result, 0) << out;
+        EXPECT_NE(out.find("was installed already and the card refuses its removal"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Upgrade Error"), std::string::npos) << out;
+    }
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/etc/firmware.txt")), "changed since\n") << "installed once only";
+
+    // Once the card lets it go, the next start removes it; a new package
+    // is installed as usual.
+    release();
+    out = Upgrade(&result);
+    EXPECT_EQ(result, 0) << out;
+    EXPECT_FALSE(Exists("/mnt/mmc/" + name));
+    OnCard("QMP7100K_0302.bin", UpgradePackageSign(SampleArchive("newer firmware\n"), m_key.sk));
+    out = Upgrade(&result);
+    EXPECT_EQ(result, 1) << out;
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/etc/firmware.txt")), "newer firmware\n");
+}
+
+// Runs zvpkg; its exit status, or -1 when it did not end within 20 s (it
+// is killed then).
+int RunZvpkg(std::vector<std::string> args)
+{
+    args.insert(args.begin(), ZVPKG_PATH);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Names of 100 bytes and more keep every byte (the ustar prefix field), and
+// what an archive cannot hold is refused with status 1 and no package.
+TEST_F(UpgradeTest, ThePackagingToolKeepsLongNamesAndRefusesWhatItCannotPack)
+{
+    std::string work = m_root.host("/work");
+    zvtest::WriteFile(work + "/secret", Hex(m_key.sk, sizeof m_key.sk));
+    std::string dir = work + "/pkg";
+    const std::string folder = "rootfs/" + std::string(60, 'f') + "/" + std::string(60, 'g');
+    const std::string longFile = folder + "/" + std::string(97, 'n');
+    zvtest::WriteFile(dir + "/hvupgrade", "#!/bin/sh\n");
+    zvtest::WriteFile(dir + "/" + longFile, "long");
+    zvtest::WriteFile(dir + "/" + folder + "/x", "short");  // beside the long name, no collision
+    ASSERT_EQ(RunZvpkg({"make", work + "/secret", dir, work + "/good.bin"}), 0);
+    std::string body;
+    ASSERT_EQ(UpgradePackageVerifyData(zvtest::ReadFile(work + "/good.bin"), m_key.pk, &body), UpgradeCheck::Ok);
+    std::string why;
+    ASSERT_TRUE(UpgradeArchiveUnpack(body, "/upgrade", &why)) << why;
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/upgrade/" + longFile)), "long");
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/upgrade/" + folder + "/x")), "short");
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> add;
+    } cases[] = {
+        {"a FIFO (no reader: it would wait for ever)", [](const std::string& d) { mkfifo((d + "/rootfs/pipe").c_str(), 0644); }},
+        {"a last name part over 100 bytes", [](const std::string& d) { zvtest::WriteFile(d + "/rootfs/" + std::string(101, 'l'), "x"); }},
+        {"a folder part over 155 bytes",
+            [](const std::string& d) { zvtest::WriteFile(d + "/" + std::string(160, 'a') + "/c", "x"); }},
+        {"a link", [](const std::string& d) { fs::create_symlink("/etc/passwd", d + "/rootfs/passwd"); }},
+        {"a socket", [](const std::string& d) {
+             int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             std::string path = d + "/rootfs/sock";
+             if (path.size() < sizeof address.sun_path) {
+                 std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+                 bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+             }
+             close(s);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string one = work + "/one";
+        fs::remove_all(one);
+        zvtest::WriteFile(one + "/hvupgrade", "#!/bin/sh\n");
+        fs::create_directories(one + "/rootfs");
+        c.add(one);
+        fs::remove(work + "/refused.bin");
+        EXPECT_EQ(RunZvpkg({"make", work + "/secret", one, work + "/refused.bin"}), 1);
+        EXPECT_FALSE(fs::exists(work + "/refused.bin"));
+    }
 }
 
 // The card helper programs, as the board runs them.

@@ -5,9 +5,14 @@
 #include "camera_state.h"
 #include "sim_state.h"
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -60,22 +65,39 @@ void SimCameraPlug(int camera, bool plugged, const SimKeyInjector& injectKey)
 
 SimCommandResult SimCameraUseSource(int camera, const std::string& file)
 {
-    namespace fs = std::filesystem;
-    fs::path link = BoardPath(SimCameraSourcePath(camera));
-    std::error_code error;
-    if (file == "scene") {
-        fs::remove(link, error);
-        return {true, "scene in front of the camera; takes effect when the recorder opens it again"};
+    // The frames are the world's, not the board's: the simulator opens the
+    // host file itself and keeps it open; the camera reads it through that
+    // descriptor. Nothing of the host is linked into the board.
+    static std::mutex mutex;
+    static int held[2] = {-1, -1};
+    std::lock_guard<std::mutex> hold(mutex);
+    int fd = -1;
+    if (file != "scene") {
+        fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return {false, "cannot open " + file + ": " + std::strerror(errno)};
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+            ::close(fd);
+            return {false, file + " is not a file of frames (a regular file, not empty)"};
+        }
     }
-    fs::path target = fs::absolute(file, error);
-    if (error || !fs::is_regular_file(target, error))
-        return {false, "no such file: " + file};
-    fs::remove(link, error);
-    fs::create_directories(link.parent_path(), error);
-    fs::create_symlink(target, link, error);
-    if (error)
-        return {false, "cannot link " + link.string() + ": " + error.message()};
-    return {true, target.string() + " in front of the camera; takes effect when the recorder opens it again"};
+    // A board file left at the camera's source (by earlier simulators, or
+    // put there by hand) would be taken first: removed, never followed.
+    std::string board = BoardPathNoFollow(SimCameraSourcePath(camera));
+    if (::unlink(board.c_str()) != 0 && errno != ENOENT) {
+        std::string why = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return {false, "cannot replace the camera's source " + std::string(SimCameraSourcePath(camera)) + ": " + why};
+    }
+    SimCameraSetHostSource(camera, fd >= 0 ? ::getpid() : 0, fd);
+    if (held[camera] >= 0)
+        ::close(held[camera]);
+    held[camera] = fd;
+    if (fd < 0)
+        return {true, "scene in front of the camera; takes effect when the recorder opens it again"};
+    return {true, file + " in front of the camera; takes effect when the recorder opens it again"};
 }
 
 void SimCameraRegister(SimRegistry& registry, SimKeyInjector injectKey)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,28 @@ bool RunsOnThisBoard(pid_t pid)
         if (entry == wanted)
             return true;
     return false;
+}
+
+// Ends the processes of the board's recorded program group; how many.
+int EndRecordedGroup()
+{
+    int ended = 0;
+    std::ifstream in(SimFile(kGroupFile));
+    long group = 0;
+    if (in >> group && group > 1) {
+        // Only processes of that group that run on this board: the number
+        // may have been given to someone else's processes since.
+        std::error_code failure;
+        for (const auto& entry : fs::directory_iterator("/proc", failure)) {
+            std::string name = entry.path().filename().string();
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+            if (pid != getpid() && getpgid(pid) == group && RunsOnThisBoard(pid) && kill(pid, SIGKILL) == 0)
+                ++ended;
+        }
+    }
+    return ended;
 }
 
 }  // namespace
@@ -134,22 +157,7 @@ int SimCleanAfterDeadSimulator()
         close(fd);
     if (!dirty)
         return -1;
-    int ended = 0;
-    std::ifstream in(SimFile(kGroupFile));
-    long group = 0;
-    if (in >> group && group > 1) {
-        // Only processes of that group that run on this board: the number
-        // may have been given to someone else's processes since.
-        std::error_code failure;
-        for (const auto& entry : fs::directory_iterator("/proc", failure)) {
-            std::string name = entry.path().filename().string();
-            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
-            if (pid != getpid() && getpgid(pid) == group && RunsOnThisBoard(pid) && kill(pid, SIGKILL) == 0)
-                ++ended;
-        }
-    }
+    int ended = EndRecordedGroup();
     unlink(SimFile(kGroupFile).c_str());
     ZVBBIpcRemoveAll();
     SetupRemoveShared();
@@ -157,6 +165,43 @@ int SimCleanAfterDeadSimulator()
     SimLog("simulator: the last one on this board ended abnormally; ended %d of its programs, removed its memory objects",
         ended);
     return ended;
+}
+
+void SimStartGuardian()
+{
+    int link[2];
+    if (pipe2(link, O_CLOEXEC) != 0)
+        return;
+    pid_t pid = fork();
+    if (pid != 0) {
+        close(link[0]);
+        if (pid < 0)
+            close(link[1]);
+        // The write end stays open, unused, for the life of this process.
+        return;
+    }
+    // The guardian: one thread (forked before any other started), no
+    // handlers. It keeps nothing of the simulator's open but its end of the
+    // pipe (the board's lock stays the simulator's alone), and lives
+    // through the signals a terminal sends the whole group.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        std::signal(signal, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != link[0])
+            close(fd);
+    for (;;) {
+        char byte;
+        ssize_t got = read(link[0], &byte, 1);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            break;
+    }
+    // The simulator is gone. A clean stop removed the group's record; after
+    // any other end its programs, and what they started, end now.
+    EndRecordedGroup();
+    _exit(0);
 }
 
 void SimMarkCleanStop()
@@ -169,6 +214,7 @@ void SimRecordProgramGroup(pid_t group)
 {
     std::string path = SimFile(kGroupFile);
     std::string fresh = path + ".new";
+    unlink(fresh.c_str());  // never written through a link left there
     {
         std::ofstream out(fresh, std::ios::trunc);
         out << group << "\n";

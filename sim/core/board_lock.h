@@ -28,6 +28,12 @@ bool SimLockBoard(const std::string& root, std::string* error);
 int SimCleanAfterDeadSimulator();
 // A clean stop: the next start has nothing to clean.
 void SimMarkCleanStop();
+// After SimCleanAfterDeadSimulator, before any thread starts: forks the
+// board's guardian, a small process that waits for this one to end however
+// it ends (SIGKILL included) and then, unless the stop was clean, ends
+// every process of the board's program group, children of the board's
+// programs too (they outlive a parent-death signal of their own parent).
+void SimStartGuardian();
 
 // Remembers the process group of the board's programs, for the cleaning.
 void SimRecordProgramGroup(pid_t group);

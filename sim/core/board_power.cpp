@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kPowerEnable = 157;
 constexpr int kDcDetect = 198;  // 1 = external power absent
+constexpr long long kOrderlyStopMs = 15000;  // SIGTERM to SIGKILL at a clean stop
 
 long long NowMs()
 {
@@ -403,9 +404,12 @@ void BoardPower::killProgramsLocked(bool sudden)
     if (!m_group)
         return;
     if (!sudden) {
-        // As the board's shutdown does: ask, then force after a while.
+        // As the board's shutdown does: ask, then force after a while. The
+        // while covers an orderly stop of the recorder (its shutdown prompt
+        // alone takes about 2 s, then the files are closed) on a loaded PC.
         kill(-m_group, SIGTERM);
-        for (int i = 0; i < 40 && kill(-m_group, 0) == 0; ++i) {
+        long long until = NowMs() + kOrderlyStopMs;
+        while (NowMs() < until && kill(-m_group, 0) == 0) {
             reapLocked();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -3,6 +3,7 @@
 #include "board_root.h"
 #include "sim_log.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,18 +14,51 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
-bool FillAddress(const std::string& path, sockaddr_un* address)
-{
-    std::memset(address, 0, sizeof *address);
-    address->sun_family = AF_UNIX;
-    if (path.size() >= sizeof address->sun_path)
-        return false;
-    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// The socket's address. A path too long for an address (a deep board root)
+// is reached through a descriptor of its folder ("/proc/self/fd/N/ctl.sock"),
+// so every root that can be a board can be reached; the folder stays open
+// while the address is in use.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path)
+    {
+        std::memset(&m_address, 0, sizeof m_address);
+        m_address.sun_family = AF_UNIX;
+        std::string use = path;
+        if (path.size() >= sizeof m_address.sun_path) {
+            size_t slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0)
+                return;
+            m_folder = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_folder < 0)
+                return;
+            use = "/proc/self/fd/" + std::to_string(m_folder) + path.substr(slash);
+            if (use.size() >= sizeof m_address.sun_path)
+                return;
+        }
+        std::memcpy(m_address.sun_path, use.c_str(), use.size() + 1);
+        m_good = true;
+    }
+    ~SocketAddress()
+    {
+        if (m_folder >= 0)
+            ::close(m_folder);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    bool good() const { return m_good; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+    socklen_t size() const { return sizeof m_address; }
+
+private:
+    sockaddr_un m_address {};
+    int m_folder = -1;
+    bool m_good = false;
+};
 
 long long NowMs()
 {
@@ -62,9 +96,9 @@ bool SimControlServer::start()
 {
     std::string path = SimControlSocketPath();
     mkdir((BoardRoot() + "/.sim").c_str(), 0755);
-    sockaddr_un address {};
-    if (!FillAddress(path, &address)) {
-        SimLog("control: socket path too long: %s", path.c_str());
+    SocketAddress address(path);
+    if (!address.good()) {
+        SimLog("control: cannot place the socket %s", path.c_str());
         return false;
     }
     m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -80,7 +114,7 @@ bool SimControlServer::start()
         return false;
     }
     unlink(path.c_str());
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listener, 8) != 0) {
+    if (bind(m_listener, address.get(), address.size()) != 0 || listen(m_listener, 8) != 0) {
         SimLog("control: cannot listen on %s: %s", path.c_str(), std::strerror(errno));
         ::close(m_listener);
         m_listener = -1;
@@ -118,7 +152,10 @@ void SimControlServer::serve()
         {
             std::lock_guard<std::mutex> hold(m_clientsMutex);
             if (m_clients >= kSimControlClients) {
-                ::close(client);  // too many at once: this one may try again
+                // Too many at once: told so, it tries again within its time.
+                ssize_t ignored = ::send(client, "busy\n", 5, MSG_NOSIGNAL | MSG_DONTWAIT);
+                (void)ignored;
+                ::close(client);
                 continue;
             }
             ++m_clients;
@@ -154,20 +191,37 @@ void SimControlServer::answer(int client)
             break;
         line.append(buffer, static_cast<size_t>(n));
     }
-    WriteAll(client, SimControlAnswer(m_registry, line), NowMs() + kSimControlReadMs);
+    // A caller that gave up waiting (its time-out ran out while other
+    // commands ran) has closed its end: its command is not run late.
+    auto stillWanted = [client] {
+        pollfd look {client, POLLRDHUP, 0};
+        return poll(&look, 1, 0) == 0 || !(look.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    };
+    WriteAll(client, SimControlAnswer(m_registry, line, stillWanted), NowMs() + kSimControlReadMs);
 }
 
-std::string SimControlAnswer(SimRegistryImpl& registry, std::string line)
+std::string SimControlAnswer(SimRegistryImpl& registry, std::string line, const std::function<bool()>& stillWanted)
 {
     size_t end = line.find('\n');
     SimCommandResult result;
     if ((end == std::string::npos ? line.size() : end) > kSimControlLineMax) {
         result = SimError("command line longer than " + std::to_string(kSimControlLineMax) + " bytes");
         SimLog("boardctl: refused a command line of more than %zu bytes", kSimControlLineMax);
+    } else if (end != std::string::npos && end + 1 < line.size()) {
+        // One line per connection: anything after it would be a second
+        // command slipped in with the first.
+        result = SimError("more than one line sent; nothing done");
+        SimLog("boardctl: refused %zu bytes after the command line", line.size() - end - 1);
     } else {
         line = line.substr(0, end);
-        result = registry.run(SimSplitWords(line));
-        if (!result.ok)
+        bool dropped = false;
+        result = registry.run(SimSplitWords(line), [&] {
+            dropped = stillWanted && !stillWanted();
+            return !dropped;
+        });
+        if (dropped)
+            SimLog("boardctl %s: not run: the caller gave up waiting", line.c_str());
+        else if (!result.ok)
             SimLog("boardctl %s: error: %s", line.c_str(), result.text.c_str());
         else if (line != "state" && line != "help")
             SimLog("boardctl %s", line.c_str());
@@ -178,23 +232,28 @@ std::string SimControlAnswer(SimRegistryImpl& registry, std::string line)
     return std::string(result.ok ? "ok\n" : "error\n") + text;
 }
 
-int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply, int timeoutMs)
+namespace {
+
+// One attempt: 1, 0, -1, -2 as SimControlSend, -3 when the simulator was busy.
+int SendOnce(const std::string& socketPath, const std::string& line, std::string* reply, long long deadline)
 {
-    sockaddr_un address {};
-    if (!FillAddress(socketPath, &address))
+    SocketAddress address(socketPath);
+    if (!address.good())
         return -1;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (connect(fd, address.get(), address.size()) != 0) {
         ::close(fd);
         return -1;
     }
-    long long deadline = NowMs() + timeoutMs;
-    if (!WriteAll(fd, line + "\n", deadline)) {
+    bool sent = WriteAll(fd, line + "\n", deadline);
+    if (!sent && NowMs() >= deadline) {
         ::close(fd);
-        return NowMs() >= deadline ? -2 : -1;
+        return -2;
     }
+    // A busy simulator answers at once and closes, perhaps before the line
+    // went out: its answer is read all the same.
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -215,6 +274,31 @@ int SimControlSend(const std::string& socketPath, const std::string& line, std::
     size_t end = text.find('\n');
     if (end == std::string::npos)
         return -1;
+    if (text.compare(0, end, "busy") == 0)
+        return -3;
+    if (!sent)
+        return -1;
     *reply = text.substr(end + 1);
     return text.compare(0, end, "ok") == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply, int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    bool busy = false;
+    for (;;) {
+        int result = SendOnce(socketPath, line, reply, deadline);
+        // Time that ran out on a later try was still spent waiting for room.
+        if (result == -2 && busy)
+            return -3;
+        if (result != -3)
+            return result;
+        busy = true;
+        long long left = deadline - NowMs();
+        if (left <= 0)
+            return -3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 100)));
+    }
 }

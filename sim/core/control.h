@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,10 +45,16 @@ private:
 };
 
 // What the server answers to the bytes a client sent (up to its first
-// newline): "ok\n" or "error\n", then the text.
-std::string SimControlAnswer(SimRegistryImpl& registry, std::string received);
+// newline): "ok\n" or "error\n", then the text. Bytes after the newline
+// refuse the whole (one command per connection). `stillWanted`, asked once
+// the command's turn has come, false when the caller gave up: the command
+// is not run then.
+std::string SimControlAnswer(SimRegistryImpl& registry, std::string received,
+    const std::function<bool()>& stillWanted = nullptr);
 
 // The client side: sends `line`, stores the reply text; returns 1 when the
 // command succeeded, 0 when it failed, -1 when no simulator answered, -2
-// when it did not answer within `timeoutMs`.
+// when it did not answer within `timeoutMs`, -3 when it was busy with other
+// clients for all that time (it is asked again meanwhile). A socket path
+// too long for an address is reached through its folder's descriptor.
 int SimControlSend(const std::string& socketPath, const std::string& line, std::string* reply, int timeoutMs = 30000);

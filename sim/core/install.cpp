@@ -2,13 +2,20 @@
 
 #include "board_root.h"
 #include "hvbbsetup.h"
+#include "gps_receiver.h"
 #include "sim_log.h"
 #include "sim_state.h"
 #include "world.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kPrograms[] = {"bbui", "zvdvr", "zvmp", "hvlog", "dev_control", "chk_fs_frag", "rvxgallery"};
+
+constexpr std::uintmax_t kMaxConfigBytes = 64 * 1024;
 
 const char* const kDefaultConfig =
     "# The simulated board's hardware. Read at every start of boardsim.\n"
@@ -30,7 +39,9 @@ const char* const kDefaultConfig =
     "# rear_camera: on when the rear camera delivers video\n"
     "rear_camera = on\n"
     "# uvc_camera: none, or the USB camera's stream and preview devices\n"
-    "uvc_camera = none\n";
+    "uvc_camera = none\n"
+    "# gps_start: hot (first fix a few seconds after power-on) or cold (tens of seconds)\n"
+    "gps_start = hot\n";
 
 std::string FindProgram(const fs::path& buildDir, const std::string& name)
 {
@@ -50,10 +61,45 @@ std::string FindProgram(const fs::path& buildDir, const std::string& name)
     return "";
 }
 
-// Puts a built file at a board path: a hard link (a copy across file
-// systems), never a symbolic link, so that no board path leads out of the
-// board root. A destination that a link on the board would carry outside
-// is refused.
+// A copy of `source` (a regular file, already open) at host path
+// `destination`: a clone of its blocks where the file system can share
+// them copy-on-write, else a plain copy; made beside the destination and
+// renamed over it, with the source's time so that an unchanged file is not
+// copied again at the next start.
+bool CopyInto(int source, const struct stat& info, const std::string& destination)
+{
+    std::string fresh = destination + ".install-new";
+    unlink(fresh.c_str());
+    int out = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0755);
+    if (out < 0)
+        return false;
+    bool good = ioctl(out, FICLONE, source) == 0;
+    if (!good) {
+        good = true;
+        char buffer[1 << 16];
+        for (off_t at = 0; good;) {
+            ssize_t got = pread(source, buffer, sizeof buffer, at);
+            if (got == 0)
+                break;
+            good = got > 0 && write(out, buffer, static_cast<size_t>(got)) == got;
+            at += got;
+        }
+    }
+    timespec times[2] = {info.st_atim, info.st_mtim};
+    good = good && fchmod(out, info.st_mode & 0755) == 0 && futimens(out, times) == 0;
+    good = close(out) == 0 && good;
+    if (good && rename(fresh.c_str(), destination.c_str()) == 0)
+        return true;
+    unlink(fresh.c_str());
+    return false;
+}
+
+// Puts a built file at a board path as a file of the board's own: a copy
+// (never a link of either kind), because the board may change its files (an
+// upgrade replaces programs, sounds and keys) and those changes must never
+// reach the build tree or other boards made from it. A build file that is a
+// link to a host file (a system font) is copied from its target. A
+// destination that a link on the board would carry outside is refused.
 bool Place(const std::string& source, const std::string& boardPath)
 {
     std::string destination = BoardPath(boardPath);
@@ -63,30 +109,25 @@ bool Place(const std::string& source, const std::string& boardPath)
     }
     std::error_code error;
     fs::create_directories(fs::path(destination).parent_path(), error);
-    // A build file that is a link to a host file (a system font) is copied:
-    // a link would lead out of the board, and a hard link to the host's
-    // file would let the board change it.
-    if (fs::is_symlink(source, error)) {
-        fs::path target = fs::canonical(source, error);
-        if (!error && fs::exists(destination) && !fs::is_symlink(destination) &&
-            fs::file_size(destination, error) == fs::file_size(target, error) && !error)
-            return true;
-        fs::remove(destination, error);
-        if (!error)
-            fs::copy_file(target, destination, fs::copy_options::overwrite_existing, error);
-        if (error)
-            SimLog("install: cannot place %s: %s", boardPath.c_str(), error.message().c_str());
-        return !error;
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {}, present {};
+    if (in < 0 || fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        SimLog("install: cannot place %s: %s is not a readable file", boardPath.c_str(), source.c_str());
+        if (in >= 0)
+            close(in);
+        return false;
     }
-    fs::remove(destination, error);
-    fs::create_hard_link(source, destination, error);
-    if (error) {
-        error.clear();
-        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
-    }
-    if (error)
-        SimLog("install: cannot place %s: %s", boardPath.c_str(), error.message().c_str());
-    return !error;
+    // The board's own copy from an earlier start, unchanged since: kept. A
+    // second name of the build's file (boards made by older simulators) is
+    // replaced by a copy.
+    bool current = lstat(destination.c_str(), &present) == 0 && S_ISREG(present.st_mode)
+        && !(present.st_dev == info.st_dev && present.st_ino == info.st_ino) && present.st_size == info.st_size
+        && present.st_mtim.tv_sec == info.st_mtim.tv_sec && present.st_mtim.tv_nsec == info.st_mtim.tv_nsec;
+    bool placed = current || CopyInto(in, info, destination);
+    close(in);
+    if (!placed)
+        SimLog("install: cannot place %s: %s", boardPath.c_str(), std::strerror(errno));
+    return placed;
 }
 
 std::string Trim(const std::string& text)
@@ -178,6 +219,13 @@ bool SimLoadBoardConfig(std::string* error)
         *error = path + ": not a regular file";
         return false;
     }
+    // A few lines of settings: anything bigger is not a configuration (a
+    // sparse file of gigabytes would be read into memory for seconds).
+    if (fs::file_size(path, statError) > kMaxConfigBytes || statError) {
+        *error = path + ": larger than " + std::to_string(kMaxConfigBytes / 1024) + " KiB";
+        return false;
+    }
+    SimGpsSetTimeToFix(kGpsHotStartSeconds);  // when the file does not say
     std::ifstream in(path);
     std::string raw;
     for (int number = 1; std::getline(in, raw); ++number) {
@@ -201,6 +249,8 @@ bool SimLoadBoardConfig(std::string* error)
                 good = false;
         } else if (key == "watchdog" && (value == "on" || value == "off")) {
             SimSetWatchdogEnabled(value == "on");
+        } else if (key == "gps_start" && (value == "hot" || value == "cold")) {
+            SimGpsSetTimeToFix(value == "hot" ? kGpsHotStartSeconds : kGpsColdStartSeconds);
         } else if (key == "rear_camera" && (value == "on" || value == "off")) {
             SimSetRearCamera(value == "on");
         } else if (key == "card_capacity") {

@@ -1,16 +1,17 @@
-// What the simulated board carries: its folders, the programs built so far
-// (linked into the build tree), files other parts of the build lay out
+// What the simulated board carries: its folders, copies of the programs
+// built so far, files other parts of the build lay out
 // for the board, and the board configuration.
 #pragma once
 
 #include <string>
 
-// Creates the board's folders under the current board root and links the
+// Creates the board's folders under the current board root and copies the
 // programs found in `buildDir` into "/usr/bin". Files under
-// "<buildDir>/board-files/" are linked at the same place under the root
-// (".../board-files/usr/res/x.xml" -> "/usr/res/x.xml"). A new board (no
-// ".sim/board.conf" yet) leaves the factory with its touch calibration and
-// settings stored.
+// "<buildDir>/board-files/" are copied to the same place under the root
+// (".../board-files/usr/res/x.xml" -> "/usr/res/x.xml"). The board's files
+// never share storage with the build tree: a file the board changes (an
+// upgrade) stays the board's own. A new board (no ".sim/board.conf" yet)
+// leaves the factory with its touch calibration and settings stored.
 void SimInstallBoard(const std::string& buildDir);
 
 // Reads ".sim/board.conf" (written with its defaults when missing) into

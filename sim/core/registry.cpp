@@ -1,6 +1,6 @@
 #include "registry.h"
 
-#include <sstream>
+#include <cctype>
 
 void SimRegistryImpl::markCheckable(const std::string& name)
 {
@@ -54,7 +54,7 @@ void SimRegistryImpl::stop()
         m_services[--m_started]->stop();
 }
 
-SimCommandResult SimRegistryImpl::run(const std::vector<std::string>& words)
+SimCommandResult SimRegistryImpl::run(const std::vector<std::string>& words, const std::function<bool()>& stillWanted)
 {
     if (words.empty())
         return SimError("empty command (try: help)");
@@ -64,6 +64,8 @@ SimCommandResult SimRegistryImpl::run(const std::vector<std::string>& words)
     if (found == m_commands.end())
         return SimError("unknown command '" + words[0] + "' (try: help)");
     std::lock_guard<std::mutex> hold(m_runMutex);
+    if (stillWanted && !stillWanted())
+        return SimError("not run: the caller gave up waiting");
     return found->second.handler(std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
@@ -78,11 +80,41 @@ std::string SimRegistryImpl::help() const
 std::vector<std::string> SimSplitWords(const std::string& line)
 {
     std::vector<std::string> words;
-    std::istringstream in(line);
     std::string word;
-    while (in >> word)
+    bool inWord = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
         words.push_back(word);
     return words;
+}
+
+std::string SimJoinWords(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty())
+            line += ' ';
+        for (char c : word) {
+            if (c == '\\' || std::isspace(static_cast<unsigned char>(c)))
+                line += '\\';
+            line += c;
+        }
+    }
+    return line;
 }
 
 SimCommandResult SimOk(const std::string& text)

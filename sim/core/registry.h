@@ -7,6 +7,7 @@
 
 #include "sim_registry.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,9 @@ public:
     void stop();
 
     // Runs one command line split into words ("card", "fill", "1G").
-    SimCommandResult run(const std::vector<std::string>& words);
+    // `stillWanted`, when given, is asked once the command's turn has come
+    // (other commands run first); false leaves the command undone.
+    SimCommandResult run(const std::vector<std::string>& words, const std::function<bool()>& stillWanted = nullptr);
     // Checks one command line without acting: the command exists and,
     // for checkable commands, its words are right.
     SimCommandResult check(const std::vector<std::string>& words);
@@ -44,7 +47,11 @@ private:
     std::mutex m_runMutex;
 };
 
-// Splits a command line at blanks.
+// Splits a command line at blanks; a backslash takes the next character
+// as it is ("shot\\ 1.png" is one word, "shot 1.png").
 std::vector<std::string> SimSplitWords(const std::string& line);
+// The line SimSplitWords splits back into `words`: blanks and backslashes
+// inside a word are escaped with a backslash.
+std::string SimJoinWords(const std::vector<std::string>& words);
 SimCommandResult SimOk(const std::string& text = "");
 SimCommandResult SimError(const std::string& text);

@@ -30,7 +30,8 @@ void SimLogOpen()
     g_startMs = NowMs();
     if (g_file)
         std::fclose(g_file);
-    g_file = std::fopen((BoardRoot() + "/.sim/board.log").c_str(), "a");
+    // Never through a link that leads out of the board root.
+    g_file = std::fopen(BoardPath("/.sim/board.log").c_str(), "a");
 }
 
 void SimLogCapture(void (*sink)(const std::string& line))

@@ -118,7 +118,7 @@ void SimViewer::run()
                 case SDLK_m: SimCameraSetMotion(!SimCameraMotion()); break;
                 case SDLK_n: SimCameraSetNight(!SimCameraNight()); break;
                 case SDLK_s: {
-                    std::string file = BoardRoot() + "/screenshot-" + std::to_string(++shots) + ".png";
+                    std::string file = BoardPathNoFollow("/screenshot-" + std::to_string(++shots) + ".png");
                     std::fprintf(stderr, "boardsim: %s\n", SimScreenshot("lcd", file).text.c_str());
                     break;
                 }

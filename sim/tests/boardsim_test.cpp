@@ -158,6 +158,9 @@ TEST_F(Boardsim, BoardctlReportsErrorsAndAMissingSimulator)
     EXPECT_EQ(boardctl({"acc", "sideways"}), 1);
     EXPECT_EQ(boardctl({"warp", "9"}), 1);
     EXPECT_EQ(boardctl({}), 2);
+    for (const char* timeout : {" +5", "+5", "5 ", "0x5", "05e0", "-5", "0", "3601", ""})
+        EXPECT_EQ(boardctl({"--timeout", timeout, "state"}), 2) << "'" << timeout << "'";
+    EXPECT_EQ(boardctl({"--timeout", "5", "state"}), 0);
     kill(simulator, SIGTERM);
     waitpid(simulator, nullptr, 0);
 }
@@ -280,7 +283,7 @@ TEST_F(Boardsim, RefusesSystemFoldersAsRootsBeforeTouchingThem)
     EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.host("/plain"), "/usr/bin/none"}, 20), 1);
 }
 
-TEST_F(Boardsim, ProgramsEndWithTheirSimulatorAndTheNextStartCleansUp)
+TEST_F(Boardsim, ProgramsAndTheirChildrenEndWithAKilledSimulator)
 {
     pid_t simulator = StartBoardsim({"boardsim", "--root", m_root.path(), WriteSleeper(m_root)});
     ASSERT_NE(Ask(m_root.path(), "state"), "(no answer)");
@@ -291,15 +294,14 @@ TEST_F(Boardsim, ProgramsEndWithTheirSimulatorAndTheNextStartCleansUp)
     kill(simulator, SIGKILL);
     waitpid(simulator, nullptr, 0);
     EXPECT_TRUE(Ends(program)) << "the start-up program dies with its simulator";
-    EXPECT_EQ(kill(grandchild, 0), 0) << "its own child is left to the next start";
+    EXPECT_TRUE(Ends(grandchild)) << "and so does what it started";
 
     std::remove(m_root.host("/startup.pid").c_str());
     std::string scenario = m_root.host("/scenario.txt");
     zvtest::WriteFile(scenario, "at 0.2: expect power on\n");
     EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.path(), "--scenario", scenario, "--exit", "/usr/bin/none"}, 30), 0);
-    EXPECT_TRUE(Ends(grandchild));
     std::string log = zvtest::ReadFile(m_root.host("/.sim/board.log"));
-    EXPECT_NE(log.find("ended abnormally; ended 1 of its programs"), std::string::npos) << log;
+    EXPECT_NE(log.find("ended abnormally; ended 0 of its programs"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(m_root.host("/.sim/ctl.sock")));
 }
 
@@ -335,6 +337,15 @@ TEST_F(Boardsim, ScreenshotsGoWhereTheCallerMeantAndNeverWaitOnAFifo)
     std::filesystem::create_directories(caller);
     EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "screenshot", "lcd", "shot.png"}), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(caller + "/shot.png"));
+    // Blanks in a name, and a relative frames file: the caller's own.
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "screenshot", "lcd", "my shot 1.png"}), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(caller + "/my shot 1.png"));
+    zvtest::WriteFile(caller + "/frames.i420", std::string(1000, 'f'));
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "camsource", "front", "frames.i420"}), 0);
+    // A line break in a word would carry a second command: nothing is sent.
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "acc", "on\nacc off"}), 1);
+    EXPECT_EQ(BoardctlIn(caller, {"boardctl", "--root", m_root.path(), "acc", "off\nanything"}), 1);
+    EXPECT_NE(Ask(m_root.path(), "state").find("gpio.201 1\n"), std::string::npos);
 
     // A FIFO with a reader that never reads: the screenshot is refused and
     // the simulator goes on answering.
@@ -347,6 +358,50 @@ TEST_F(Boardsim, ScreenshotsGoWhereTheCallerMeantAndNeverWaitOnAFifo)
     close(reader);
     kill(simulator, SIGTERM);
     waitpid(simulator, nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A deep board root: its control socket's path is longer than a socket
+// address holds, and the board is still reached.
+TEST_F(Boardsim, ABoardRootDeeperThanASocketAddressIsReached)
+{
+    std::string deep = m_root.host("/" + std::string(60, 'd') + "/" + std::string(60, 'e') + "/board");
+    ASSERT_GT((deep + "/.sim/ctl.sock").size(), 108u);
+    pid_t simulator = StartBoardsim({"boardsim", "--headless", "--root", deep, "/usr/bin/none"});
+    ASSERT_GT(simulator, 0);
+    EXPECT_NE(Ask(deep, "state").find("power on\n"), std::string::npos);
+    EXPECT_EQ(BoardctlIn(m_root.path(), {"boardctl", "--root", deep, "acc", "off"}), 0);
+    EXPECT_NE(Ask(deep, "state").find("gpio.201 0\n"), std::string::npos);
+    kill(simulator, SIGTERM);
+    int status = 0;
+    waitpid(simulator, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    setenv("ZV_BOARD_ROOT", deep.c_str(), 1);
+    ZVBBIpcRemoveAll();
+    m_root.select();
+}
+
+// A clean stop gives the programs time for an orderly end (the recorder's
+// shutdown prompt and its files take a few seconds), not SIGKILL at once.
+TEST_F(Boardsim, ACleanStopWaitsForAnOrderlyShutdown)
+{
+    std::string program = m_root.host("/usr/bin/slowstop");
+    zvtest::WriteFile(program,
+        "#!/bin/sh\n"
+        "trap 'sleep 3; echo stopped in order > ./stopped; exit 0' TERM\n"
+        "echo $$ > ./startup.pid\n"
+        "while :; do sleep 0.1; done\n");
+    chmod(program.c_str(), 0755);
+    pid_t simulator = StartBoardsim({"boardsim", "--headless", "--root", m_root.path(), "/usr/bin/slowstop"});
+    ASSERT_GT(ReadPid(m_root.host("/startup.pid")), 0);
+    kill(simulator, SIGTERM);
+    int status = 0;
+    waitpid(simulator, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/stopped")), "stopped in order\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the recorder's line settings, input event records on the event pipes.
 #include "board.h"
 #include "gps_receiver.h"
+#include "install.h"
 #include "sim_state.h"
 #include "temp_board.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,6 +210,50 @@ TEST_F(Feeds, ATapIsPenDownThenSamplePacketsThenPenUpInRawUnits)
     EXPECT_NE(rawX, 240);
     EXPECT_NE(rawY, 160);
     board_close(fd);
+}
+
+
+// A receiver needs its time to first fix after every power-on, counted in
+// its own seconds; only then does the world's "fix" reach the port.
+TEST_F(Feeds, TheFirstFixComesTheTimeToFixAfterPowerOn)
+{
+    SimGpsSetTimeToFix(3);
+    GpsReceiver receiver;
+    SimGpsSetTimeToFix(0);
+    ASSERT_TRUE(receiver.open(false));
+    SimGpsSetMode(SimGpsFix);
+    // The RMC sentence's status: "hhmmss.00,A," with a fix, ",V," without.
+    auto fixed = [&](long long utc) { return receiver.tick(utc).find(".00,A,") != std::string::npos; };
+    long long utc = 1388532600;
+    EXPECT_FALSE(fixed(utc));
+    EXPECT_FALSE(fixed(utc + 1));
+    // The board's clock set far back meanwhile: the search goes on as before.
+    EXPECT_FALSE(fixed(utc - 86400));
+    EXPECT_TRUE(fixed(utc - 86399));
+    EXPECT_TRUE(fixed(utc - 86398));
+    // Off and on again: a new search.
+    SimSetPower(false);
+    EXPECT_EQ(receiver.tick(utc + 10), "");
+    SimSetPower(true);
+    EXPECT_FALSE(fixed(utc + 11));
+    EXPECT_FALSE(fixed(utc + 12));
+    EXPECT_FALSE(fixed(utc + 13));
+    EXPECT_TRUE(fixed(utc + 14));
+}
+
+// boardsim's receivers: a hot start unless the board says cold.
+TEST_F(Feeds, TheBoardConfigurationSetsAHotOrColdStart)
+{
+    std::string error;
+    std::filesystem::create_directories(m_root.host("/.sim"));
+    ASSERT_TRUE(SimLoadBoardConfig(&error)) << error;  // written with its defaults
+    EXPECT_EQ(SimGpsTimeToFix(), kGpsHotStartSeconds);
+    zvtest::WriteFile(m_root.host("/.sim/board.conf"), "gps_start = cold\n");
+    ASSERT_TRUE(SimLoadBoardConfig(&error)) << error;
+    EXPECT_EQ(SimGpsTimeToFix(), kGpsColdStartSeconds);
+    zvtest::WriteFile(m_root.host("/.sim/board.conf"), "gps_start = lukewarm\n");
+    EXPECT_FALSE(SimLoadBoardConfig(&error));
+    SimGpsSetTimeToFix(0);
 }
 
 }  // namespace

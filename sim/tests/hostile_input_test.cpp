@@ -16,7 +16,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <filesystem>
 
 namespace {
@@ -158,6 +163,99 @@ TEST_F(Hostile, StateAfterCardRemovalAndPowerOff)
     EXPECT_EQ(state["backlight"], "off");
     SimSetPower(true);
     EXPECT_EQ(SimBoardState(nullptr)["lcd"], "on");
+}
+
+
+// Every client slot held by idle connections: a caller waits within its
+// time-out and hears that the simulator is busy, never that none runs; once
+// the idle ones are dropped it gets through.
+TEST_F(Hostile, IdleClientsMakeTheSimulatorBusyNotAbsent)
+{
+    SimControlServer server(m_registry);
+    ASSERT_TRUE(server.start());
+    std::vector<int> idle;
+    for (int i = 0; i < kSimControlClients; ++i)
+        idle.push_back(Connect());
+    std::string reply;
+    EXPECT_EQ(SimControlSend(SimControlSocketPath(), "acc off", &reply, 500), -3);
+    EXPECT_EQ(SimGpioLevel(201), 1);
+    // The idle ones are dropped after the read time-out.
+    EXPECT_EQ(SimControlSend(SimControlSocketPath(), "acc off", &reply, 4 * kSimControlReadMs), 1);
+    EXPECT_EQ(SimGpioLevel(201), 0);
+    for (int fd : idle)
+        close(fd);
+    server.stop();
+}
+
+std::mutex g_logMutex;
+std::string g_log;
+
+// A caller whose time-out ran out while another command held the board:
+// its command is not run later behind its back.
+TEST_F(Hostile, ACommandWhoseCallerGaveUpIsNotRunLater)
+{
+    std::mutex gate;
+    std::condition_variable opened;
+    bool held = false, release = false;
+    int marks = 0;
+    m_registry.addCommand("hold", "hold", [&](const std::vector<std::string>&) {
+        std::unique_lock<std::mutex> lock(gate);
+        held = true;
+        opened.notify_all();
+        opened.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        return SimOk();
+    });
+    m_registry.addCommand("mark", "mark", [&](const std::vector<std::string>&) {
+        ++marks;
+        return SimOk();
+    });
+    SimLogCapture([](const std::string& line) {
+        std::lock_guard<std::mutex> hold(g_logMutex);
+        g_log += line + "\n";
+    });
+    SimControlServer server(m_registry);
+    ASSERT_TRUE(server.start());
+    std::thread holder([] {
+        std::string reply;
+        SimControlSend(SimControlSocketPath(), "hold", &reply, 60000);
+    });
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
+    }
+    std::string reply;
+    EXPECT_EQ(SimControlSend(SimControlSocketPath(), "mark", &reply, 300), -2);
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        release = true;
+        opened.notify_all();
+    }
+    holder.join();
+    auto dropped = [] {
+        std::lock_guard<std::mutex> hold(g_logMutex);
+        return g_log.find("boardctl mark: not run: the caller gave up waiting") != std::string::npos;
+    };
+    for (int i = 0; i < 1000 && !dropped(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.stop();
+    SimLogCapture(nullptr);
+    EXPECT_TRUE(dropped()) << g_log;
+    EXPECT_EQ(marks, 0);
+}
+
+// One command per connection: a second line slipped in after the first
+// refuses the whole; words with blanks travel escaped.
+TEST_F(Hostile, ASecondLineIsRefusedAndEscapedBlanksStayInTheirWord)
+{
+    std::string reply = SimControlAnswer(m_registry, "acc off\nanything\n");
+    EXPECT_EQ(reply.rfind("error\n", 0), 0u) << reply;
+    EXPECT_EQ(SimGpioLevel(201), 1);
+    EXPECT_EQ(SimControlAnswer(m_registry, "acc off\n").rfind("ok\n", 0), 0u);
+    EXPECT_EQ(SimGpioLevel(201), 0);
+
+    const std::vector<std::string> words {"screenshot", "lcd", "/my shots/a\\b\tc .png"};
+    EXPECT_EQ(SimSplitWords(SimJoinWords(words)), words);
+    EXPECT_EQ(SimSplitWords("  acc   on "), (std::vector<std::string> {"acc", "on"}));
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -60,4 +63,52 @@ TEST(InstallTest, NewBoardIsCalibratedAtTheFactory)
     SimInstallBoard(build.path());
     EXPECT_FALSE(fs::exists(settings));
     EXPECT_FALSE(fs::exists(calibration));
+}
+
+// The board changes its own files (an upgrade replaces a sound in place):
+// the build tree and other boards made from it keep theirs. A file that
+// changed in the build is taken again at the next start.
+TEST(InstallTest, BoardFilesNeverShareStorageWithTheBuildTree)
+{
+    zvtest::TempBoardRoot buildRoot;
+    std::string build = buildRoot.host("/build");
+    std::string built = build + "/board-files/usr/pcm/beep.pcm";
+    zvtest::WriteFile(built, "the build's beep");
+
+    zvtest::TempBoardRoot board;
+    SimInstallBoard(build);
+    std::string placed = board.host("/usr/pcm/beep.pcm");
+    struct stat one {}, two {};
+    ASSERT_EQ(stat(built.c_str(), &one), 0);
+    ASSERT_EQ(stat(placed.c_str(), &two), 0);
+    EXPECT_FALSE(one.st_dev == two.st_dev && one.st_ino == two.st_ino);
+    {
+        std::ofstream inPlace(placed, std::ios::trunc);  // the board writes into its file
+        inPlace << "the board's own beep";
+    }
+    EXPECT_EQ(zvtest::ReadFile(built), "the build's beep");
+
+    zvtest::WriteFile(built, "a rebuilt beep");
+    SimInstallBoard(build);
+    EXPECT_EQ(zvtest::ReadFile(placed), "a rebuilt beep");
+    EXPECT_FALSE(fs::exists(placed + ".install-new"));
+}
+
+// The configuration is a few lines: a huge (sparse) file is refused at once
+// with a word, not read into memory for seconds and then ignored.
+TEST(InstallTest, AnOversizedBoardConfigurationIsRefused)
+{
+    zvtest::TempBoardRoot board;
+    std::string path = board.host("/.sim/board.conf");
+    zvtest::WriteFile(path, "watchdog = off\n");
+    fs::resize_file(path, 2ull << 30);
+    std::string error;
+    EXPECT_FALSE(SimLoadBoardConfig(&error));
+    EXPECT_NE(error.find("larger than 64 KiB"), std::string::npos) << error;
+    // Up to the limit it is read as a configuration.
+    std::string comments;
+    while (comments.size() + 39 + 15 <= 64 * 1024)
+        comments += "# a comment line of forty bytes ......\n";
+    zvtest::WriteFile(path, comments + "watchdog = off\n");
+    EXPECT_TRUE(SimLoadBoardConfig(&error)) << error;
 }

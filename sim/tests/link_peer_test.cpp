@@ -5,6 +5,7 @@
 #include "dvr_transfer.h"
 #include "link_peer.h"
 #include "registry.h"
+#include "sim_log.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
 
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -196,6 +198,47 @@ TEST_F(LinkPeerTest, NamesFromTheNetworkStayInsideTheFolder)
         EXPECT_EQ(zvtest::ReadFile(SimLinkFolder() + "/received/" + c.kept), c.kept) << c.sent;
     for (const char* outside : {"/x", "/.sim/x", "/.sim/link/x", "/etc/passwd"})
         EXPECT_FALSE(fs::exists(m_root.path() + outside)) << outside;
+}
+
+
+std::mutex g_logMutex;
+std::string g_log;
+
+// ".sim/link" made a link to a host folder: the host keeps nothing there,
+// and says so.
+TEST(LinkPeerFolder, ALinkedFolderLeadsNoTransferOutOfTheRoot)
+{
+    zvtest::TempBoardRoot outside;
+    zvtest::TempBoardRoot root;
+    fs::create_directories(root.host("/.sim"));
+    fs::create_directory_symlink(outside.path(), root.host("/.sim/link"));
+    SimLogCapture([](const std::string& line) {
+        std::lock_guard<std::mutex> hold(g_logMutex);
+        g_log += line + "\n";
+    });
+    SimRegistryImpl registry;
+    RegisterLinkPeer(registry, LinkPeerOptions());
+    ASSERT_TRUE(registry.start());
+    {
+        Sender sender("/mnt/mmc/subrec/a.avi");
+        EXPECT_TRUE(sender.connected());
+        sender.send("sub-recording");
+    }
+    auto logged = [] {
+        std::lock_guard<std::mutex> hold(g_logMutex);
+        return g_log.find("link: received a.avi") != std::string::npos || g_log.find("link: cannot store a.avi") != std::string::npos;
+    };
+    for (int i = 0; i < 1000 && !logged(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    registry.stop();
+    SimLogCapture(nullptr);
+    EXPECT_TRUE(logged()) << g_log;
+    for (const auto& entry : fs::recursive_directory_iterator(outside.path())) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "a.avi" && name != "incoming" && name != "received" && name != "partial") << entry.path();
+    }
+    EXPECT_TRUE(fs::is_symlink(root.host("/.sim/link")));
+    ZVBBIpcRemoveAll();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kGpsPower = 106;
 constexpr double kDrivingSpeed = 16.7;  // m/s, 60 km/h
+std::atomic<int> g_timeToFix {0};
 
 // "ddmm.mmmm" (or "dddmm.mmmm") from decimal degrees.
 std::string DegreesMinutes(double degrees, int width)
@@ -34,6 +36,16 @@ std::string DegreesMinutes(double degrees, int width)
 }
 
 }  // namespace
+
+void SimGpsSetTimeToFix(int seconds)
+{
+    g_timeToFix = std::max(0, seconds);
+}
+
+int SimGpsTimeToFix()
+{
+    return g_timeToFix;
+}
 
 std::string GpsReceiver::Sentence(const std::string& body)
 {
@@ -112,7 +124,16 @@ std::string GpsReceiver::tick(long long utc)
     }
     SimGpsMode mode = SimGpsModeNow();
     bool powered = SimPowerOn() && !(SimGpioDirection(kGpsPower) == 1 && SimGpioLevel(kGpsPower) == 0);
-    if (mode == SimGpsSilent || !powered || m_master < 0)
+    if (!powered || m_master < 0) {
+        m_poweredSeconds = 0;  // the next power-on starts the search again
+        return "";
+    }
+    // Counted in ticks, not by the clock: a clock set meanwhile changes
+    // nothing.
+    bool searching = m_poweredSeconds < m_timeToFix;
+    if (searching)
+        ++m_poweredSeconds;
+    if (mode == SimGpsSilent)
         return "";
     time_t seconds = static_cast<time_t>(utc);
     std::tm t {};
@@ -120,6 +141,8 @@ std::string GpsReceiver::tick(long long utc)
     char time[32], date[32];
     std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
     std::snprintf(date, sizeof date, "%02d%02d%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
+    if (searching)
+        mode = SimGpsNoFix;
     bool valid = mode == SimGpsFix || mode == SimGps2D;
     char body[160];
     std::snprintf(body, sizeof body, "GPRMC,%s,%c,%s,N,%s,E,%.1f,%.1f,%s,,,%c", time, valid ? 'A' : 'V',

@@ -89,7 +89,8 @@ public:
     bool start() override
     {
         std::error_code error;
-        fs::remove_all(SimLinkFolder() + "/incoming", error);  // left by an earlier run
+        // Left by an earlier run (a link there is removed, not followed).
+        fs::remove_all(BoardPathNoFollow("/.sim/link/incoming"), error);
         for (const char* folder : {"/incoming", "/received", "/partial"})
             fs::create_directories(SimLinkFolder() + folder, error);
         std::string address = board_link_peer_address();
@@ -196,7 +197,9 @@ private:
             return;
         }
         long long expected = CardFileSize(header);
-        std::string incoming = SimLinkFolder() + "/incoming/" + name;
+        // Every place is checked link by link: a folder that leads out of
+        // the board root is never written.
+        std::string incoming = BoardPathNoFollow("/.sim/link/incoming/" + name);
         int fd = open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             SimLog("link: cannot store %s (%s)", name.c_str(), std::strerror(errno));
@@ -221,7 +224,7 @@ private:
         stored = close(fd) == 0 && stored;
         bool complete = ended && stored && !over && (expected < 0 || static_cast<long long>(total) == expected);
         std::error_code error;
-        std::string kept = SimLinkFolder() + (complete ? "/received/" : "/partial/") + name;
+        std::string kept = BoardPathNoFollow(std::string("/.sim/link") + (complete ? "/received/" : "/partial/") + name);
         fs::rename(incoming, kept, error);
         if (error) {
             SimLog("link: cannot keep %s (%s)", name.c_str(), error.message().c_str());
@@ -229,7 +232,7 @@ private:
             return;
         }
         if (complete)
-            fs::remove(SimLinkFolder() + "/partial/" + name, error);
+            fs::remove(BoardPathNoFollow("/.sim/link/partial/" + name), error);
         if (complete)
             SimLog("link: received %s (%llu bytes)", name.c_str(), total);
         else
@@ -256,7 +259,7 @@ SimCommandResult ListReceived(const std::vector<std::string>& args)
     std::vector<std::string> lines;
     for (const auto& kind : kinds) {
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(SimLinkFolder() + kind.folder, error)) {
+        for (const auto& entry : fs::directory_iterator(BoardPath(std::string("/.sim/link") + kind.folder), error)) {
             std::error_code sizeError;
             if (!entry.is_regular_file(sizeError))
                 continue;
@@ -275,7 +278,7 @@ SimCommandResult ListReceived(const std::vector<std::string>& args)
 
 std::string SimLinkFolder()
 {
-    return BoardRoot() + "/.sim/link";
+    return BoardPath("/.sim/link");
 }
 
 void RegisterLinkPeer(SimRegistry& registry, const LinkPeerOptions& options)

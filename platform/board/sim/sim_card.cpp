@@ -7,6 +7,7 @@
 
 #include "board_root.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ unsigned long long Clusters(unsigned long long bytes)
 
 std::string SimCardFolder()
 {
-    return SimDir() + "/" + kCardFolder;
+    return BoardPath(std::string("/.sim/") + kCardFolder);
 }
 
 bool SimIsCardPath(const std::string& boardPath)
@@ -61,10 +62,13 @@ void SimWriteMtabLocked()
     std::string text = "rootfs / rootfs rw 0 0\nproc /proc proc rw,relatime 0 0\n";
     if (b.cardMounted)
         text += std::string(b.mountSource) + " " + kSimCardMountPoint + " vfat " + b.mountOptions + " 0 0\n";
-    std::string path = BoardRoot() + "/etc/mtab";
+    // Every place is checked link by link: a board folder that leads out of
+    // the root is not written at all.
+    std::string path = BoardPathNoFollow("/etc/mtab");
     std::error_code ignored;
-    fs::create_directories(BoardRoot() + "/etc", ignored);
-    std::string temporary = path + ".new";
+    fs::create_directories(BoardPath("/etc"), ignored);
+    std::string temporary = BoardPathNoFollow("/etc/mtab.new");
+    fs::remove(temporary, ignored);
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << text;
@@ -76,19 +80,19 @@ std::string SimMtabText()
 {
     SimLock hold;
     SimWriteMtabLocked();
-    std::ifstream in(BoardRoot() + "/etc/mtab");
+    std::ifstream in(BoardPath("/etc/mtab"));
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void SimUpdateMountPointLocked()
 {
     SimStateBlock& b = SimBlock();
-    std::string dir = SimDir();
+    std::string noCard = BoardPath(std::string("/.sim/") + kNoCardFolder);
     std::error_code ignored;
-    fs::create_directories(dir + "/" + kCardFolder, ignored);
-    fs::create_directories(dir + "/" + kNoCardFolder, ignored);
-    fs::create_directories(BoardRoot() + "/mnt", ignored);
-    std::string point = BoardRoot() + kSimCardMountPoint;
+    fs::create_directories(SimCardFolder(), ignored);
+    fs::create_directories(noCard, ignored);
+    fs::create_directories(BoardPath("/mnt"), ignored);
+    std::string point = BoardPathNoFollow(kSimCardMountPoint);
     // A real folder at the mount point (a fresh board root) becomes what
     // the root file system shows there while no card is mounted.
     std::error_code error;
@@ -96,12 +100,12 @@ void SimUpdateMountPointLocked()
         if (fs::is_empty(point, error))
             fs::remove(point, error);
         else {
-            fs::remove_all(dir + "/" + kNoCardFolder, ignored);
-            fs::rename(point, dir + "/" + kNoCardFolder, ignored);
+            fs::remove_all(noCard, ignored);
+            fs::rename(point, noCard, ignored);
         }
     }
     const char* target = b.cardMounted == 1 ? kCardFolder : b.cardMounted == 2 ? kGoneFolder : kNoCardFolder;
-    std::string link = BoardRoot() + "/mnt/.mmc.new";
+    std::string link = BoardPathNoFollow("/mnt/.mmc.new");
     fs::remove(link, ignored);
     fs::create_directory_symlink(std::string("../.sim/") + target, link, ignored);
     std::rename(link.c_str(), point.c_str());
@@ -111,13 +115,17 @@ void SimCardRefreshFilesLocked()
 {
     SimStateBlock& b = SimBlock();
     std::error_code ignored;
-    fs::create_directories(BoardRoot() + "/dev", ignored);
+    fs::create_directories(BoardPath("/dev"), ignored);
     for (const char* node : {kSimCardDisk, kSimCardDevice}) {
-        std::string path = BoardRoot() + node;
-        if (b.cardPresent)
-            std::ofstream(path, std::ios::app);
-        else
+        // The node itself, never a link's target.
+        std::string path = BoardPathNoFollow(node);
+        if (b.cardPresent) {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                close(fd);
+        } else {
             fs::remove(path, ignored);
+        }
     }
     SimUpdateMountPointLocked();
     SimWriteMtabLocked();

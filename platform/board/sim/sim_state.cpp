@@ -101,7 +101,8 @@ SimStateBlock* MapBlock(const std::string& root, bool* created)
     std::string dir = root + "/.sim";
     mkdir(dir.c_str(), 0755);
     std::string path = dir + "/state";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A link left in its place is not followed (it could lead out of the root).
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         std::fprintf(stderr, "board: cannot open the board state %s: %s\n", path.c_str(), std::strerror(errno));
         std::exit(70);
@@ -185,7 +186,7 @@ std::string SimHostPath(const std::string& boardPath)
 
 std::string SimDir()
 {
-    return BoardRoot() + "/.sim";
+    return BoardPath("/.sim");
 }
 
 // ---- GPIO, power, MCU, clock, LCD ----
@@ -323,14 +324,14 @@ void SimUvcConfigure(bool present, const std::string& streamDevice, const std::s
     // Its device nodes come and go with it, so that a look at "/dev" finds it.
     for (const char* old : b.uvcDevices)
         if (*old)
-            unlink((BoardRoot() + old).c_str());
+            unlink(BoardPathNoFollow(old).c_str());
     b.uvcPresent = present ? 1 : 0;
     std::snprintf(b.uvcDevices[0], sizeof b.uvcDevices[0], "%s", present ? streamDevice.c_str() : "");
     std::snprintf(b.uvcDevices[1], sizeof b.uvcDevices[1], "%s", present ? previewDevice.c_str() : "");
     for (const char* node : b.uvcDevices) {
         if (!*node)
             continue;
-        int fd = open((BoardRoot() + node).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        int fd = open(BoardPathNoFollow(node).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0)
             close(fd);
     }

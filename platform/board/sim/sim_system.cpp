@@ -93,39 +93,80 @@ int board_halt()
 
 namespace {
 
+// True for a host path inside the board root (not the refused place).
+bool Inside(const std::string& host)
+{
+    return host.rfind(BoardRoot() + "/", 0) == 0;
+}
+
+// Copies host file `source` to board path `boardPath` the way a careful
+// installer does: a new file beside the old one, flushed, then renamed over
+// it. The old file (or a link, or a second name of a file in the build
+// tree) is replaced, never written into, and a power cut leaves either the
+// old file or the new one. Folders are made link by link inside the root.
+bool ReplaceBoardFile(const fs::path& source, const std::string& boardPath)
+{
+    const fs::path place(boardPath);
+    fs::path folder("/");
+    for (const auto& part : place.parent_path().relative_path()) {
+        folder /= part;
+        std::string host = SimHostPath(folder.string());
+        if (!Inside(host))
+            return false;
+        if (mkdir(host.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    std::string parent = SimHostPath(place.parent_path().string());
+    if (!Inside(parent))
+        return false;
+    std::string target = parent + "/" + place.filename().string();
+    std::string fresh = parent + "/." + place.filename().string() + ".new";
+    int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    unlink(fresh.c_str());
+    int out = fstat(in, &info) == 0 && S_ISREG(info.st_mode)
+        ? open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0755)
+        : -1;
+    bool good = out >= 0;
+    char buffer[65536];
+    while (good) {
+        ssize_t got = read(in, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        good = got > 0 && write(out, buffer, static_cast<size_t>(got)) == got;
+    }
+    close(in);
+    if (out >= 0) {
+        good = good && fchmod(out, info.st_mode & 0755) == 0 && board_fsync(out) == 0;
+        good = close(out) == 0 && good;
+    }
+    if (good && rename(fresh.c_str(), target.c_str()) == 0)
+        return true;
+    unlink(fresh.c_str());
+    return false;
+}
+
 // The upgrade installer of a package: the simulated board has no shell to
 // run a package's own script, so it answers "/upgrade/hvupgrade" itself, the
 // way the sample package's script does on a board: every regular file under
-// "/upgrade/rootfs" is copied to the same place in the board root (folders
-// made as needed, links skipped, never written through). 1 when the installer or "/upgrade/rootfs"
-// is missing or a copy fails.
+// "/upgrade/rootfs" is installed at the same place in the board root
+// (ReplaceBoardFile; links in the package are skipped). 1 when the installer
+// or "/upgrade/rootfs" is missing or a file cannot be installed.
 int RunUpgradeInstaller()
 {
     const fs::path tree = SimHostPath("/upgrade/rootfs");
     std::error_code error;
     if (!fs::is_regular_file(SimHostPath("/upgrade/hvupgrade"), error) || !fs::is_directory(tree, error))
         return 1;
-    const fs::path root = SimHostPath("/");
     int failed = 0;
     for (auto it = fs::recursive_directory_iterator(tree, error); !error && it != fs::end(it); it.increment(error)) {
-        if (!it->is_regular_file() || it->is_symlink())
+        if (it->is_symlink() || !it->is_regular_file())
             continue;
-        fs::path target = root / fs::relative(it->path(), tree);
-        fs::create_directories(target.parent_path(), error);
-        // The board's files may be links into the build tree: the new file
-        // replaces the link, and a folder that leads out of the root is refused.
-        fs::path parent = fs::weakly_canonical(target.parent_path(), error);
-        auto rel = fs::relative(parent, fs::weakly_canonical(root), error);
-        if (!error && (rel.empty() || *rel.begin() == ".."))
-            error = std::make_error_code(std::errc::permission_denied);
-        if (!error && fs::is_symlink(target))
-            fs::remove(target, error);
-        if (!error)
-            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
-        if (error) {
+        std::string place = "/" + it->path().lexically_relative(tree).generic_string();
+        if (!ReplaceBoardFile(it->path(), place))
             failed = 1;
-            error.clear();
-        }
     }
     return failed || error ? 1 : 0;
 }

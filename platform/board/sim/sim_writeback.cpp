@@ -27,7 +27,9 @@ void ForEachCardFile(const std::function<void(const std::string&, const struct s
     fs::recursive_directory_iterator it(SimCardFolder(), fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         struct stat info;
-        if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        // A file with a second name is not the card's alone (a FAT card has
+        // no hard links): a cut must never reach a file outside the root.
+        if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1)
             visit(it->path().string(), info);
     }
 }

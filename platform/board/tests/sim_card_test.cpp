@@ -1,6 +1,8 @@
 // The simulated SD card and the board's system actions.
 #include "board.h"
 #include "sim_state.h"
+#include "sim_state_block.h"
+#include "sim_writeback.h"
 #include "temp_board.h"
 
 #include <fcntl.h>
@@ -11,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -190,6 +194,81 @@ TEST_F(Run, SystemProgramsActOnTheBoardOnly)
     const char* mkfs[] = {"mkfs.vfat", "-s", "64", "-F", "32", "/dev/mmcblk0p1", nullptr};
     EXPECT_EQ(board_run(mkfs, true), 0);
     EXPECT_FALSE(std::filesystem::exists(m_root.host("/.sim/card/old.avi")));
+}
+
+
+// The board's files may be second names of files of the build tree: the
+// installer puts a new file in place and never writes into the old one.
+TEST_F(Run, TheUpgradeInstallerReplacesFilesInsteadOfWritingIntoThem)
+{
+    zvtest::TempBoardRoot build;  // stands for the build tree
+    std::string built = build.host("/beep.pcm");
+    zvtest::WriteFile(built, "the build's sound");
+    m_root.select();
+    std::filesystem::create_directories(m_root.host("/usr/pcm"));
+    ASSERT_EQ(link(built.c_str(), m_root.host("/usr/pcm/beep.pcm").c_str()), 0);
+    zvtest::WriteFile(m_root.host("/upgrade/hvupgrade"), "#!/bin/sh\n");
+    zvtest::WriteFile(m_root.host("/upgrade/rootfs/usr/pcm/beep.pcm"), "the package's sound");
+    zvtest::WriteFile(m_root.host("/upgrade/rootfs/usr/bin/new/tool"), "a new program");
+    chmod(m_root.host("/upgrade/rootfs/usr/bin/new/tool").c_str(), 0755);
+    const char* install[] = {"/upgrade/hvupgrade", nullptr};
+    EXPECT_EQ(board_run(install, true), 0);
+    EXPECT_EQ(zvtest::ReadFile(built), "the build's sound");
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/usr/pcm/beep.pcm")), "the package's sound");
+    EXPECT_EQ(zvtest::ReadFile(m_root.host("/usr/bin/new/tool")), "a new program");
+    EXPECT_EQ(access(m_root.host("/usr/bin/new/tool").c_str(), X_OK), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_root.host("/usr/pcm/.beep.pcm.new")));
+
+    // A folder of the board that leads out of the root is not installed into.
+    zvtest::TempBoardRoot outside;
+    m_root.select();
+    std::filesystem::remove_all(m_root.host("/usr/pcm"));
+    std::filesystem::create_directory_symlink(outside.path(), m_root.host("/usr/pcm"));
+    EXPECT_EQ(board_run(install, true), 1);
+    EXPECT_FALSE(std::filesystem::exists(outside.host("/beep.pcm")));
+}
+
+
+// The simulator's own files live in board folders too: a board folder made
+// a link to a host folder never leads the card, its device nodes, the mount
+// point, the mount table or a power cut out of the root.
+TEST(SimFilesOutOfTheRoot, LinkedBoardFoldersAreNeverWrittenThrough)
+{
+    zvtest::TempBoardRoot outside;
+    zvtest::WriteFile(outside.host("/growing.log"), std::string(4000, 'g'));
+    zvtest::TempBoardRoot board;  // fresh: nothing of its state made yet
+    std::filesystem::create_directories(board.host("/.sim"));
+    for (const char* folder : {"/.sim/card", "/.sim/nocard", "/dev", "/etc", "/mnt"}) {
+        std::filesystem::remove_all(board.host(folder));
+        std::filesystem::create_directory_symlink(outside.path(), board.host(folder));
+    }
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(outside.path()))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    auto untouched = [&](std::uintmax_t size) {
+        return listing() == before && std::filesystem::file_size(outside.host("/growing.log")) == size;
+    };
+    SimCardWriteBack model;
+    model.observe(SimMonotonicMs() - 10000);
+    SimCardInsert();
+    board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr);
+    EXPECT_TRUE(untouched(4000));
+    {
+        std::ofstream grow(outside.host("/growing.log"), std::ios::app);
+        grow << std::string(1000, 'h');
+    }
+    model.observe(SimMonotonicMs());
+    model.cut(SimMonotonicMs());
+    EXPECT_TRUE(untouched(5000)) << "a power cut cuts card files only";
+    board_umount2("/mnt/mmc", MNT_DETACH);
+    board_format("/dev/mmcblk0p1");
+    SimCardRemove();
+    EXPECT_TRUE(untouched(5000));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <utility>
 #include <vector>
@@ -90,7 +91,7 @@ TEST_F(CameraModuleTest, CommandsChangeTheSharedWorldAndRefuseBadWords)
 
 namespace {
 
-TEST_F(CameraModuleTest, SourceFileIsLinkedInPlaceOfTheScene)
+TEST_F(CameraModuleTest, SourceFileIsShownInPlaceOfTheScene)
 {
     std::string file = m_root.path() + "/drive.i420";
     zvtest::WriteFile(file, std::string(32 * 16 * 3 / 2, char(42)));
@@ -107,6 +108,38 @@ TEST_F(CameraModuleTest, SourceFileIsLinkedInPlaceOfTheScene)
     ASSERT_EQ(board_camera_read(camera, &frame, 1000), 1);
     EXPECT_NE(frame.data[0], 42);
     board_camera_close(camera);
+}
+
+
+// The frames file is the world's: a host file outside the board root works,
+// and again the next time; what cannot be a source is an error.
+TEST_F(CameraModuleTest, HostFilesOutsideTheRootAreShownAndRefusedSourcesAreErrors)
+{
+    zvtest::TempBoardRoot host;  // a folder of the PC, outside the board
+    m_root.select();
+    const int bytes = 32 * 16 * 3 / 2;
+    zvtest::WriteFile(host.host("/a.i420"), std::string(bytes, char(77)));
+    zvtest::WriteFile(host.host("/b.i420"), std::string(bytes, char(91)));
+    BoardFrame frame;
+    for (auto [file, value] : {std::pair<std::string, int> {host.host("/a.i420"), 77}, {host.host("/b.i420"), 91}}) {
+        SimCommandResult result = m_registry.run("camsource", {"rear", file});
+        ASSERT_TRUE(result.ok) << result.text;
+        int camera = board_camera_open("/dev/video1", 32, 16, 60);
+        ASSERT_GE(camera, 0);
+        ASSERT_EQ(board_camera_read(camera, &frame, 1000), 1);
+        EXPECT_EQ(frame.data[0], value) << file;
+        board_camera_close(camera);
+    }
+    ASSERT_EQ(mkfifo(host.host("/fifo.i420").c_str(), 0644), 0);
+    zvtest::WriteFile(host.host("/empty.i420"), "");
+    for (const std::string& bad : {host.host("/fifo.i420"), host.host("/empty.i420"), host.path(), host.host("/none.i420")})
+        EXPECT_FALSE(m_registry.run("camsource", {"rear", bad}).ok) << bad;
+    // The last good source stays.
+    int camera = board_camera_open("/dev/video1", 32, 16, 60);
+    ASSERT_EQ(board_camera_read(camera, &frame, 1000), 1);
+    EXPECT_EQ(frame.data[0], 91);
+    board_camera_close(camera);
+    EXPECT_TRUE(m_registry.run("camsource", {"rear", "scene"}).ok);
 }
 
 }  // namespace

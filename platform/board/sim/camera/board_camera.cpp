@@ -54,17 +54,23 @@ std::shared_ptr<Camera> Find(int handle)
     return it == g_cameras.end() ? nullptr : it->second;
 }
 
-// Maps the camera's recorded source when the simulator gave one and it
-// holds whole frames of the requested size.
+// Maps the camera's recorded source when the simulator gave one (a board
+// file, or a host file the simulator holds open) and it holds whole frames
+// of the requested size.
 void MapRecording(Camera* camera)
 {
     std::string path = BoardPath(SimCameraSourcePath(camera->which));
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never waits on a FIFO
+    if (fd < 0) {
+        // A host file the simulator holds open for this camera.
+        path = SimCameraHostSource(camera->which);
+        fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fd < 0)
         return;
     struct stat info {};
     std::size_t frameBytes = camera->frame.size();
-    if (::fstat(fd, &info) == 0 && info.st_size > 0 && std::size_t(info.st_size) % frameBytes == 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && std::size_t(info.st_size) % frameBytes == 0) {
         void* address = ::mmap(nullptr, info.st_size, PROT_READ, MAP_SHARED, fd, 0);
         if (address != MAP_FAILED) {
             camera->recording = static_cast<const std::uint8_t*>(address);

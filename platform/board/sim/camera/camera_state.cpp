@@ -21,6 +21,9 @@ struct CameraShared {
     std::int32_t unplugged[2];
     std::int32_t motion;
     std::int32_t night;
+    // A host file the simulator holds open as a camera's source: its pid
+    // in the high half, the descriptor in the low half; 0 for none.
+    std::int64_t hostSource[2];
 };
 
 CameraShared* Shared()
@@ -103,3 +106,23 @@ bool SimCameraMotion() { return Load(&CameraShared::motion) != 0; }
 void SimCameraSetMotion(bool on) { Store(&CameraShared::motion, on ? 1 : 0); }
 bool SimCameraNight() { return Load(&CameraShared::night) != 0; }
 void SimCameraSetNight(bool night) { Store(&CameraShared::night, night ? 1 : 0); }
+
+void SimCameraSetHostSource(int camera, int pid, int fd)
+{
+    CameraShared* s = Shared();
+    if (s && camera >= 0 && camera <= 1) {
+        std::int64_t packed = pid > 0 && fd >= 0 ? (std::int64_t(pid) << 32) | std::uint32_t(fd) : 0;
+        __atomic_store_n(&s->hostSource[camera], packed, __ATOMIC_RELEASE);
+    }
+}
+
+std::string SimCameraHostSource(int camera)
+{
+    CameraShared* s = Shared();
+    if (!s || camera < 0 || camera > 1)
+        return "";
+    std::int64_t packed = __atomic_load_n(&s->hostSource[camera], __ATOMIC_ACQUIRE);
+    if (!packed)
+        return "";
+    return "/proc/" + std::to_string(packed >> 32) + "/fd/" + std::to_string(std::uint32_t(packed));
+}

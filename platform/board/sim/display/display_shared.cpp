@@ -57,7 +57,7 @@ Mapping MapFile(const std::string& path, std::size_t size, Init init)
     Mapping result;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         std::fprintf(stderr, "sim display: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
         return result;
