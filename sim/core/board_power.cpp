@@ -403,9 +403,11 @@ void BoardPower::killProgramsLocked(bool sudden)
     if (!m_group)
         return;
     if (!sudden) {
-        // As the board's shutdown does: ask, then force after a while.
+        // As the board's shutdown does: ask, then force after a while (10 s:
+        // the recorder's orderly stop takes a tenth of that on an idle PC,
+        // seconds on a loaded one).
         kill(-m_group, SIGTERM);
-        for (int i = 0; i < 40 && kill(-m_group, 0) == 0; ++i) {
+        for (int i = 0; i < 200 && kill(-m_group, 0) == 0; ++i) {
             reapLocked();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
