@@ -10,15 +10,25 @@ set(ZV_BOARD_UNIT_TESTS
   sensors_gsensor_test sensors_gps_test recorder_config_test recorder_util_test)
 set(ZV_BOARD_FUZZ_REPLAYS avi_repair nanox_bmp_fuzz rvx_theme_fuzz nmea accel)
 
-# zv_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [THREADS])
+# zv_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [THREADS] [HEAVY])
 # A GoogleTest program registered with CTest. THREADS marks tests whose code
 # runs several threads or processes; only those are built in the
-# ThreadSanitizer configuration, where every other test is left out.
+# ThreadSanitizer configuration, where every other test is left out. HEAVY
+# marks programs whose cases encode or decode video in real time: each case
+# counts as two of ctest's parallel slots (scripts/test runs more tests at
+# once than there are processors, since most of them wait), so that
+# real-time pipelines are not starved, and they start before the quick ones.
 function(zv_add_test)
   if(NOT ZV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADS" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS;HEAVY" "NAME" "SOURCES;LIBS" ${ARGN})
+  set(T_PROCESSORS 1)
+  set(T_COST 0)
+  if(T_HEAVY)
+    set(T_PROCESSORS 2)
+    set(T_COST 5)
+  endif()
   if(ZV_BOARD STREQUAL "linux" AND NOT T_NAME IN_LIST ZV_BOARD_UNIT_TESTS)
     return()
   endif()
@@ -35,7 +45,7 @@ function(zv_add_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zv_testkit GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 PROCESSORS ${T_PROCESSORS} COST ${T_COST})
 endfunction()
 
 # zv_add_fuzz(NAME <name> SOURCES <files...> [LIBS <libs...>] CORPUS <dir>)

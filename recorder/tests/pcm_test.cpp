@@ -142,15 +142,19 @@ TEST_F(PcmTest, ASecondSoundWaitsForTheFirstUnlessItStopsIt)
     EXPECT_EQ(second.count, 1000);
     EXPECT_GT(second.first, first.last);
 
-    auto begin = Clock::now();
     ASSERT_EQ(DVRPCMPlayer_Play(m_player, 5, 0, 0), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The long sound has begun (however slowly the machine plays it) ...
+    for (auto until = Clock::now() + std::chrono::seconds(10); Find(5000).count == 0 && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(Find(5000).count, 0);
+    // ... and a sound that stops it, played to its end, cuts it: less than
+    // its 5 s was played, and the stopping sound played whole after it.
     ASSERT_EQ(DVRPCMPlayer_Play(m_player, 4, 1, 1), 1);
     Heard cut = Find(5000);
-    EXPECT_GT(cut.count, 0);
-    EXPECT_LT(cut.count, 22050 * 2) << "the long sound was cut";
-    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(3));
-    EXPECT_EQ(Find(4000).count, 2000) << "and the stopping sound played whole";
+    EXPECT_LT(cut.count, 110250 - 22050) << "the long sound was cut";
+    Heard stopping = Find(4000);
+    EXPECT_EQ(stopping.count, 2000) << "and the stopping sound played whole";
+    EXPECT_GT(stopping.last, cut.last) << "after it";
 }
 
 TEST_F(PcmTest, AFileBeyondTheBufferIsReadOnlyToItsSize)

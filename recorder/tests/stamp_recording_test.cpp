@@ -60,11 +60,20 @@ double Found(const std::vector<std::uint8_t>& luma, int x, int y, const char* te
 
 class StampRecordingTest : public EngineTest {};
 
+// The recorder's stamps, counted as the fixture's own stamp counts frames.
+template <int C>
+void CountedStamp(std::uint8_t* picture, int width, int height)
+{
+    (C == 0 ? DvrFrameStamp1 : DvrFrameStamp2)(picture, width, height);
+    if (EngineTest::s_current)
+        EngineTest::s_current->CountFrame(C);
+}
+
 TEST_F(StampRecordingTest, RecordedPicturesCarryTheStamps)
 {
     ZVDVR_Destroy(m_engine);
-    m_callbacks.frameStamp[0] = DvrFrameStamp1;
-    m_callbacks.frameStamp[1] = DvrFrameStamp2;
+    m_callbacks.frameStamp[0] = CountedStamp<0>;
+    m_callbacks.frameStamp[1] = CountedStamp<1>;
     m_engine = ZVDVR_Create(&m_callbacks);
     for (int c = 0; c < 2; ++c) {
         m_media.channel[c].width = kWidth;
@@ -73,7 +82,7 @@ TEST_F(StampRecordingTest, RecordedPicturesCarryTheStamps)
     }
     m_rec.infRecMs = 10000;  // one file
     ASSERT_TRUE(Record());
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // about ten frames
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 10 && m_frames[1] >= 10; }, 15000));
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     ASSERT_EQ(Done(INF).size(), 1u);
     const std::string file = Host(Done(INF)[0]);

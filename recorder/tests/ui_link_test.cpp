@@ -6,6 +6,7 @@
 #include "board_sounds.h"
 #include "dvr_message.h"
 #include "hvbbsetup.h"
+#include "process_wait.h"
 #include "sim_state.h"
 #include "temp_board.h"
 #include "ui_standin.h"
@@ -117,7 +118,7 @@ TEST_F(UiLinkTest, CardRemovedNoticeEndsTheStandAloneRecorder)
         execl(DEV_CONTROL_BINARY, "dev_control", "-key", "a000", static_cast<char*>(nullptr));
         _exit(98);
     }
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(zvtest::WaitUntilAsleep(monitor)) << "the monitor takes the slot's first look";
     SimCardRemove();
     int status = zvdvr.wait(30s);
     kill(monitor, SIGQUIT);

@@ -4,6 +4,7 @@
 #include "app_upgrade.h"
 #include "board.h"
 #include "dvr_main.h"
+#include "process_wait.h"
 #include "sim_state.h"
 #include "temp_board.h"
 #include "upgrade_package.h"
@@ -397,8 +398,8 @@ TEST_F(CardHelperTest, SdMonitorStartsWithTheKeyAndEndsOnQuit)
     ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
     pid_t pid = start_sdmonitor_process(0, ZVBB_KEY_DVR);
     ASSERT_GT(pid, 0);
-    // It looks five times a second once it runs (slower under sanitizers).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // It looks five times a second once it has taken its first look.
+    ASSERT_TRUE(zvtest::WaitUntilAsleep(pid));
     board_umount2("/mnt/mmc", 0);
     SimCardRemove();
     std::vector<int> reports = Reports(5000);

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -224,6 +226,33 @@ pid_t ReadPid(const std::string& path)
     return -1;
 }
 
+// The board's state once its programs are `programs` (in any order), or
+// as it is after 20 s: the caller compares it.
+std::string SettledState(const std::string& root, const std::string& programs)
+{
+    auto sorted = [](const std::string& list) {
+        std::vector<std::string> names;
+        std::stringstream in(list);
+        for (std::string name; std::getline(in, name, ',');)
+            names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto wanted = sorted(programs);
+    std::string state;
+    for (int i = 0; i < 400; ++i) {
+        state = Ask(root, "state");
+        size_t at = state.find("programs ");
+        if (at != std::string::npos) {
+            at += 9;
+            if (sorted(state.substr(at, state.find('\n', at) - at)) == wanted)
+                return state;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return state;
+}
+
 // True once `pid` is gone (or a zombie) within about 5 s.
 bool Ends(pid_t pid)
 {
@@ -241,10 +270,13 @@ TEST_F(Boardsim, ASecondSimulatorOnARunningBoardChangesNothing)
     pid_t first = StartBoardsim({"boardsim", "--root", m_root.path(), WriteSleeper(m_root)});
     ASSERT_NE(Ask(m_root.path(), "acc off"), "(no answer)");
     pid_t program = ReadPid(m_root.host("/startup.pid"));
-    std::string before = Ask(m_root.path(), "state");
+    // The SD monitor and the sleeper with its child, each in its final
+    // program: a shell still starting one of them would differ.
+    const char* settled = "dev_control,sleep,sleep";
+    std::string before = SettledState(m_root.path(), settled);
     std::string mtab = zvtest::ReadFile(m_root.host("/etc/mtab"));
     EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.path(), WriteSleeper(m_root)}, 20), 1);
-    std::string after = Ask(m_root.path(), "state");
+    std::string after = SettledState(m_root.path(), settled);
     auto withoutClock = [](std::string state) {
         size_t at = state.find("clock ");
         state.erase(at, state.find('\n', at) - at);

@@ -1,6 +1,7 @@
 // The card helper programs, run as the board runs them, watched through
 // their channel.
 #include "board.h"
+#include "process_wait.h"
 #include "sim_state.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
@@ -65,7 +66,7 @@ TEST_F(CardHelpers, MonitorReportsRemovalAndMountsAnInsertedCard)
     // Mounted at boot: the monitor's start is no insertion.
     ASSERT_EQ(board_mount("/dev/mmcblk0p1", "/mnt/mmc", "vfat", 0, nullptr), 0);
     pid_t monitor = Start({DEV_CONTROL_PATH, "-key", "a003"});
-    usleep(1000 * 1000);  // let it take the slot's first look, also on a busy machine
+    ASSERT_TRUE(zvtest::WaitUntilAsleep(monitor)) << "the monitor takes the slot's first look";
     SimCardRemove();
     EXPECT_EQ(Next(0xA003).id, 0x7001);
     SimCardInsert();
@@ -78,7 +79,7 @@ TEST_F(CardHelpers, OnTheRecordersChannelTheMonitorLeavesMountingToTheRecorder)
 {
     SimCardRemove();
     pid_t monitor = Start({DEV_CONTROL_PATH, "-key", "a000"});
-    usleep(1000 * 1000);
+    ASSERT_TRUE(zvtest::WaitUntilAsleep(monitor));
     SimCardInsert();
     EXPECT_EQ(Next(0xA000).id, 0x7002);
     EXPECT_FALSE(SimCardState().mounted);

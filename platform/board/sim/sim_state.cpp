@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -170,8 +171,16 @@ SimLock::~SimLock()
     pthread_mutex_unlock(&m_block.lock);
 }
 
+namespace {
+std::atomic<long long> g_testClockMs {0};
+}
+
+void SimSetTestClockMs(long long ms) { g_testClockMs = ms; }
+
 long long SimMonotonicMs()
 {
+    if (long long held = g_testClockMs.load())
+        return held;
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;

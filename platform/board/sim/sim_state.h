@@ -64,6 +64,11 @@ void SimMcuDropCommands(int count);
 long long SimMcuWatchdogDeadlineMs();
 void SimMcuStopWatchdog();
 
+// Holds the simulated devices' clock (the accelerometer's samples and
+// shocks, the watchdog, restarts) at `ms` in this process; a test steps it
+// by setting it again. 0 gives the host's monotonic clock back.
+void SimSetTestClockMs(long long ms);
+
 // The board's clock offset from the host clock, in microseconds.
 long long SimClockOffsetUs();
 void SimSetClockOffsetUs(long long offset);

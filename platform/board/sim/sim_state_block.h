@@ -92,6 +92,8 @@ private:
     SimStateBlock& m_block;
 };
 
+// The simulated devices' clock: the host's monotonic clock, or the time a
+// test set with SimSetTestClockMs (in this process only).
 long long SimMonotonicMs();
 // Host path of a board path, normalised first so that ".." can never lead
 // out of the board root ("/../etc" is "/etc" of the board).

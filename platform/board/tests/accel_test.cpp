@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -81,19 +79,25 @@ TEST_F(Accel, Bma250IdentifiesItselfAndReadsGravityWithNewDataBits)
     EXPECT_EQ(ReadRegister(0x10), 0x08);
 
     bool fresh = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    long long now = 5000003;  // the chip's clock, held by the test
+    SimSetTestClockMs(now);
     int z = ReadAxis(2, &fresh);
     EXPECT_TRUE(fresh);
     EXPECT_NEAR(z, 256, 8);  // 1 g at +-2 g
+    SimSetTestClockMs(now += 40);
     ReadAxis(2, &fresh);
     EXPECT_FALSE(fresh);  // same sample again
     int x = ReadAxis(0, &fresh);
     EXPECT_TRUE(fresh);
     EXPECT_NEAR(x, 0, 8);
+    SimSetTestClockMs(now += 70);
+    ReadAxis(2, &fresh);
+    EXPECT_TRUE(fresh) << "the next sample";
 
     WriteRegister(0x0F, 0x05);  // +-4 g halves the counts
-    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    SimSetTestClockMs(now += 70);
     EXPECT_NEAR(ReadAxis(2, &fresh), 128, 6);
+    SimSetTestClockMs(0);
     WriteRegister(0x14, 0xB6);  // soft reset restores +-2 g
     EXPECT_EQ(ReadRegister(0x0F), 0x03);
 }
@@ -102,10 +106,15 @@ TEST_F(Accel, ShocksShowOnTheirAxis)
 {
     Open(SimAccelBma250F9);
     EXPECT_EQ(ReadRegister(0x00), 0xF9);
+    long long now = 7000011;
+    SimSetTestClockMs(now);
     SimMotionShock(1.5, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    SimSetTestClockMs(now + 60);
     bool fresh = false;
     EXPECT_GT(ReadAxis(1, &fresh), 300);  // 1.5 g, clipped at 2 g
+    SimSetTestClockMs(now + 200);
+    EXPECT_LT(ReadAxis(1, &fresh), 60) << "and is over after 150 ms";
+    SimSetTestClockMs(0);
 }
 
 TEST_F(Accel, Bma150KeepsItsReservedBitsAndAnAbsentChipReadsZero)

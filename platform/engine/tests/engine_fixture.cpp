@@ -61,7 +61,7 @@ template <int C>
 void Stamp(std::uint8_t*, int, int)
 {
     if (EngineTest::s_current)
-        ++EngineTest::s_current->m_frames[C];
+        EngineTest::s_current->CountFrame(C);
 }
 
 int StopCb(void* context)
@@ -205,6 +205,12 @@ bool EngineTest::Record()
     auto options = m_sourceOptions;
     zvdvr::SetFrameSourceFactory(m_engine, [options](int c) { return zvdvr::MakeTestPatternSource(options(c)); });
     return ZVDVR_SetParam(m_engine, &m_rec, &m_media) && ZVDVR_Record(m_engine);
+}
+
+void EngineTest::CountFrame(int channel)
+{
+    ++m_frames[channel];
+    m_changed.notify_all();  // WaitFor on frame counts
 }
 
 bool EngineTest::WaitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -62,7 +62,10 @@ public:
 
     // Waits until `done` has at least `count` entries of `kind`.
     bool WaitDone(Kind kind, std::size_t count, int timeoutMs);
+    // True once `condition` holds, checked at every file event and frame.
     bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+    // Counts a stamped frame of `channel` (0..3) and wakes WaitFor.
+    void CountFrame(int channel);
     std::vector<std::string> Named(Kind kind);
     std::vector<std::string> Done(Kind kind);
     std::string Host(const std::string& boardPath) const { return m_root.host(boardPath); }

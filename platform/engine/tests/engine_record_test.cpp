@@ -93,7 +93,8 @@ TEST_F(EngineTest, EventStartsBeforeTheCallAndStaysWithinTheMaximum)
     m_rec.backupPreMs = 1000;
     m_rec.backupRecMs = 1000;
     ASSERT_TRUE(Record());
-    Sleep(3000);
+    // Three seconds of frames (15 fps) in the buffer, however slowly they came.
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 45; }, 20000));
     long atCall = m_frames[0];
     ASSERT_TRUE(ZVDVR_Event(m_engine));
     ASSERT_TRUE(WaitDone(EVT, 1, 8000));
@@ -132,10 +133,11 @@ TEST_F(EngineTest, ParkingAndManualFilesEndWhenStopped)
     m_rec.evtPreMs = 0;
     m_rec.jpegCapture[1] = 1;
     ASSERT_TRUE(Record());
-    Sleep(500);
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 8; }, 10000));
     ASSERT_TRUE(ZVDVR_StartParkRec(m_engine));
     ASSERT_TRUE(ZVDVR_StartUserRec(m_engine, 60000));
-    Sleep(1500);
+    const long atStart = m_frames[0];
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= atStart + 22; }, 10000));  // 1.5 s
     ASSERT_TRUE(ZVDVR_StopParkRec(m_engine));
     ASSERT_TRUE(ZVDVR_StopUserRec(m_engine));
     ASSERT_TRUE(WaitDone(PRK, 1, 5000));
@@ -226,9 +228,9 @@ TEST_F(EngineTest, FrameStampIsInTheRecordedPicture)
     ZVDVR_Destroy(m_engine);
     m_callbacks.frameStamp[1] = StampNumber;
     m_engine = ZVDVR_Create(&m_callbacks);
-    m_rec.infRecMs = 10000;  // one file, however late the sleep below ends
+    m_rec.infRecMs = 10000;  // one file, however late the frames come
     ASSERT_TRUE(Record());
-    Sleep(600);
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 9; }, 10000));
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     ASSERT_EQ(Done(INF).size(), 1u);
     auto numbers = DecodeFrameNumbers(Host(Done(INF)[0]), 2);
@@ -245,9 +247,9 @@ TEST_F(EngineTest, RecordingGoesOnWithoutAWorkingMicrophone)
 {
     m_media.audioOn = 1;
     zvdvr::SetAudioSource(m_engine, "alsasrc device=zv_no_such_device");
-    m_rec.infRecMs = 10000;  // one file, however late the sleep below ends
+    m_rec.infRecMs = 10000;  // one file, however late the frames come
     ASSERT_TRUE(Record());
-    Sleep(500);
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 8; }, 10000));
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     ASSERT_EQ(Done(INF).size(), 1u);
     FileInfo info = ProbeFile(Host(Done(INF)[0]));
@@ -259,15 +261,16 @@ TEST_F(EngineTest, RecordingGoesOnWithoutAWorkingMicrophone)
 
 TEST_F(EngineTest, DataRecordsAreReadBackInOrder)
 {
-    m_rec.infRecMs = 3000;
+    m_rec.infRecMs = 10000;  // one file, however late the frames come
     ASSERT_TRUE(Record());
-    Sleep(300);
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 5; }, 10000));
     // Bytes that need emulation prevention inside the H.264 stream.
     std::vector<std::vector<std::uint8_t>> records = {
         {'$', 'G', 'P', 'R', 'M', 'C'}, {0, 0, 1, 0, 0, 3, 0, 0, 0, 2}, std::vector<std::uint8_t>(300, 0)};
     for (auto& r : records) {
         ASSERT_TRUE(ZVDVR_PutData(m_engine, r.data(), int(r.size())));
-        Sleep(200);
+        const long at = m_frames[0];
+        ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= at + 3; }, 10000));  // a few frames apart
     }
     EXPECT_FALSE(ZVDVR_PutData(m_engine, nullptr, 4));
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
@@ -391,9 +394,9 @@ TEST_F(EngineTest, LaneWarningsFollowTheDriftingRoad)
 TEST_F(EngineTest, RotationTurnsThePicture)
 {
     m_media.channel[1].rotation = 180;
-    m_rec.infRecMs = 10000;  // one file, however late the sleep below ends
+    m_rec.infRecMs = 10000;  // one file, however late the frames come
     ASSERT_TRUE(Record());
-    Sleep(700);
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 10 && m_frames[1] >= 10; }, 10000));
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     ASSERT_EQ(Done(INF).size(), 1u);
     auto plain = DecodeFrameNumbers(Host(Done(INF)[0]), 2);
@@ -432,7 +435,7 @@ TEST_F(EngineTest, RepairRebuildsTheIndexOfACutFile)
     m_media.audioOn = 1;
     zvdvr::SetAudioSource(m_engine, "audiotestsrc is-live=true");
     ASSERT_TRUE(Record());
-    Sleep(3000);
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 45 && m_frames[1] >= 45; }, 20000));  // 3 s
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     ASSERT_EQ(Done(INF).size(), 1u);
     std::string whole = Host(Done(INF)[0]);

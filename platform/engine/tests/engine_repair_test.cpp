@@ -108,7 +108,7 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         m_media.channel[c].bitrate = 60000;
     zvdvr::SetAudioSource(m_engine, "audiotestsrc is-live=true");
     ASSERT_TRUE(Record());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 21 && m_frames[1] >= 21; }, 10000));  // 1.4 s
     ASSERT_TRUE(ZVDVR_Stop(m_engine, ZVDVR_STOP_WAIT_ALL));
     ASSERT_EQ(Done(INF).size(), 1u);
     const std::string whole = zvtest::ReadFile(Host(Done(INF)[0]));
@@ -214,10 +214,11 @@ TEST_F(EngineTest, OpenFileOnTheCardLagsAtMostASecond)
     ASSERT_TRUE(Record());
     ASSERT_TRUE(WaitFor([&] { return !Named(INF).empty() && m_frames[0] > 0; }, 3000));
     const std::string file = Host(Named(INF)[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(zvtest::ReadFile(file).substr(0, 4), "RIFF") << "header on the card at once";
+    // The header is on the card long before the file's 20 s end.
+    EXPECT_TRUE(WaitFor([&] { return zvtest::ReadFile(file).substr(0, 4) == "RIFF"; }, 5000))
+        << "header on the card at once";
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    ASSERT_TRUE(WaitFor([&] { return m_frames[0] >= 38; }, 15000));  // 2.5 s
     long frames = m_frames[0];
     zvtest::WriteFile(Host("/mnt/mmc/NORMAL/killed.tmp"), zvtest::ReadFile(file));
     ASSERT_TRUE(ZVDVR_Stop(m_engine, 0));

@@ -235,11 +235,15 @@ TEST(GSensorTaskOnTheSimulatedBoard, AShockPostsAnEvent)
     DVR_MSG_HANDLE main = DVRMessageCreate(10, 128);
     testing::internal::CaptureStdout();
     ASSERT_EQ(GSensorManageStart(main), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // past the warm-up of about 2 s
-    SimMotionShock(2.0, 1);
+    // The task ignores its first 41 readings (about 2 s, longer on a loaded
+    // machine): shock again each second until one is past them.
     unsigned char data[128];
     DvrMsg m{0, data, sizeof data};
-    bool received = DVRMessageReceive(main, &m, 3000);
+    bool received = false;
+    for (int i = 0; i < 30 && !received; ++i) {
+        SimMotionShock(2.0, 1);
+        received = DVRMessageReceive(main, &m, 1000);
+    }
     GSensorManageStop();
     std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(received) << printed;
