@@ -12,6 +12,12 @@ set(CMAKE_SYSROOT ${ZV_SYSROOT})
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
+# 64-bit time and file offsets on the 32-bit board: a camera in service
+# past January 2038 must still read the satellites' dates and name its files
+# by them, and a recording may grow past 2 GiB on the card. No interface we
+# use of the sysroot's libraries passes a time_t or off_t.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;${ZV_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
