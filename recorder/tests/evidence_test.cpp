@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using evidence::ChainTail;
 using evidence::VerifyResult;
+using cardtest::Ticker;
 
 std::string Slurp(const std::string& path)
 {
@@ -45,6 +46,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_card); }
 
+public:
     std::string Path(const std::string& name) const { return m_card + "/" + name; }
     std::string Chain() const { return Path(evidence::kChainName); }
     // A recording the camera completed: written, then its entry appended.
@@ -74,6 +76,11 @@ protected:
     }
     VerifyResult Verify() const { return evidence::VerifyCard(m_card, m_public); }
 
+protected:
+
+    // The simulated board notes every sync (its power cuts keep only what
+    // was synced), so even a copied card needs a board root around it.
+    zvtest::TempBoardRoot m_board;
     unsigned char m_public[evidence::kPublicKeySize];
     unsigned char m_secret[evidence::kSecretKeySize];
     std::string m_card;
@@ -270,9 +277,11 @@ TEST_F(ChainRecorderTest, CompletedAndRecycledRecordingsVerifyCleanWithTheCamera
 
     // The recycler removes the oldest; the chain says so.
     FileManLock();
-    pDvrFileman->kinds[FILEMAN_INF].limit = 1;
+    FileManKind* k = &pDvrFileman->kinds[FILEMAN_INF];
+    k->limit = k->curSize - 1;  // one byte over: the oldest goes
     FileManUnlock();
-    EXPECT_EQ(FileManageConfirmSize(FILEMAN_INF, 0), 1);
+    EXPECT_EQ(FileManageConfirmSize(FILEMAN_INF, 1), 1);
+    EXPECT_EQ(Files(FILEMAN_INF).size(), 2u);
     ASSERT_FALSE(Exists("/mnt/mmc/" + first));
     ASSERT_TRUE(FileManChainIdle(20000));
 
@@ -291,9 +300,11 @@ TEST_F(ChainRecorderTest, CompletedAndRecycledRecordingsVerifyCleanWithTheCamera
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::string secretHex = Slurp(Host(kEvidenceKeyPath));
     secretHex.erase(secretHex.find_last_not_of('\n') + 1);
-    for (const auto& entry : fs::recursive_directory_iterator(Host("/mnt/mmc")))
-        if (entry.is_regular_file())
-            EXPECT_EQ(Slurp(entry.path()).find(secretHex.substr(0, 64)), std::string::npos) << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(Host("/mnt/mmc"))) {
+        if (!entry.is_regular_file())
+            continue;
+        EXPECT_EQ(Slurp(entry.path()).find(secretHex.substr(0, 64)), std::string::npos) << entry.path();
+    }
 
     // A byte changed afterwards is found.
     std::string path = Host("/mnt/mmc/" + second);
