@@ -74,6 +74,9 @@ export_status=0
 grep -q "20991231_235958_I2.avi: not a recording" "$root/export.err" || fail "no message for the foreign file: $(cat "$root/export.err")"
 grep -q "20991231_235959_I2.avi: damaged or cut short" "$root/export.err" || fail "no message for the cut file: $(cat "$root/export.err")"
 [ "$(wc -l < "$root/export.err")" -eq 2 ] || fail "messages for files that are fine: $(cat "$root/export.err")"
+refused=0
+"$build/tools/zvexport/zvexport" -o "$copy/export" "$copy" > /dev/null 2>&1 || refused=$?
+[ "$refused" -eq 2 ] && [ ! -e "$copy/export" ] || fail "zvexport wrote into the card ($refused)"
 for f in route.gpx gsensor.csv gps.csv forces.png summary.txt; do
   [ -s "$out/$f" ] || fail "zvexport wrote no $f"
 done

@@ -9,6 +9,7 @@ extern "C" {
 
 #include "data_sei.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,26 @@ bool TwoDigits(const std::string& text, std::size_t at, int* value)
         return false;
     *value = (text[at] - '0') * 10 + (text[at + 1] - '0');
     return true;
+}
+
+// An AVI whose first RIFF list says it is longer than the file: the camera
+// closed it whole, and part of it was lost since (copied in part, a card
+// pulled, a power cut before the repair).
+bool CutShort(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char head[12] = {};
+    bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fclose(file);
+    if (!read || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "AVI ", 4) != 0)
+        return false;
+    std::uint64_t riff = static_cast<std::uint64_t>(head[4]) | static_cast<std::uint64_t>(head[5]) << 8
+        | static_cast<std::uint64_t>(head[6]) << 16 | static_cast<std::uint64_t>(head[7]) << 24;
+    return size >= 0 && riff + 8 > static_cast<std::uint64_t>(size);
 }
 
 }  // namespace
@@ -198,9 +219,15 @@ RecordingData ReadRecording(const std::string& path)
     av_packet_free(&packet);
     avformat_close_input(&ctx);
     data.usable = !data.gsensor.empty() || !data.gps.empty();
-    if (status != AVERROR_EOF && data.usable)
+    bool cut = status != AVERROR_EOF || CutShort(path);
+    std::string ext = data.name.size() > 4 ? data.name.substr(data.name.size() - 4) : "";
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".tmp" && data.usable)
+        data.problem = "not finished by the camera (a power cut?): exported what it holds";
+    else if (cut && data.usable)
         data.problem = "damaged or cut short: exported up to the damage";
-    else if (status != AVERROR_EOF)
+    else if (cut)
         data.problem = "damaged: no data records could be read";
     else if (!data.usable)
         data.problem = "no data track (no G-sensor or GPS records)";

@@ -46,6 +46,27 @@ bool Within(const std::string& path, const std::string& folder)
     return !folder.empty() && (path == folder || path.rfind(folder + "/", 0) == 0);
 }
 
+std::string Parent(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The card folder a recording's folder belongs to: "CARD/NORMAL/20261213_081500"
+// and "CARD/BACKUP" give "CARD"; any other folder is itself.
+std::string CardRootOf(const std::string& folder)
+{
+    std::string name = folder.substr(folder.rfind('/') + 1);
+    bool subFolder = name.size() == 15 && name[8] == '_'
+        && std::all_of(name.begin(), name.end(), [](char c) { return c == '_' || (c >= '0' && c <= '9'); });
+    if (subFolder)
+        return Parent(Parent(folder));
+    const auto& kinds = evidence::ChainFolders();
+    if (std::find(kinds.begin(), kinds.end(), name) != kinds.end())
+        return Parent(folder);
+    return folder;
+}
+
 bool IsRecordingName(const std::string& name)
 {
     std::size_t dot = name.rfind('.');
@@ -188,20 +209,26 @@ int main(int argc, char** argv)
             files.push_back(input);
             std::string real = RealPath(input);
             if (!real.empty())
-                guarded.push_back(real.substr(0, real.rfind('/')));
+                guarded.push_back(CardRootOf(real.substr(0, real.rfind('/'))));
         }
     }
-    if (mkdir(out.c_str(), 0755) != 0 && !IsFolder(out)) {
-        std::fprintf(stderr, "zvexport: cannot make the folder %s\n", out.c_str());
-        return 2;
-    }
-    std::string realOut = RealPath(out);
+    // Checked before the folder is made, so a refused one is not left behind.
+    std::string trimmed = out;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    std::size_t slash = trimmed.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    std::string realOut = IsFolder(out) ? RealPath(out) : RealPath(parent) + "/" + trimmed.substr(slash + 1);
     for (const std::string& folder : guarded) {
         if (Within(realOut, folder)) {
             std::fprintf(stderr, "zvexport: %s is inside %s; choose a folder off the card\n", out.c_str(),
                 folder.c_str());
             return 2;
         }
+    }
+    if (mkdir(out.c_str(), 0755) != 0 && !IsFolder(out)) {
+        std::fprintf(stderr, "zvexport: cannot make the folder %s\n", out.c_str());
+        return 2;
     }
     if (files.empty()) {
         std::fprintf(stderr, "zvexport: no recordings found\n");
