@@ -6,7 +6,8 @@
 //   - bytes recorded, and files (one entry each: one per `infsec`);
 //   - CPU of hashing (SHA-256 of every byte) and of signing and appending
 //     the entries;
-//   - the recorder's whole CPU (its run includes its own chain worker);
+//   - the recorder's whole CPU while recording (from its first file named;
+//     the run includes its own chain worker);
 //   - the chain's share of it (goal: at most 1 %).
 // The files are read from the page cache here; on the board they come from
 // the card, which costs waiting, not CPU. Nothing fails on the figures.
@@ -15,7 +16,6 @@
 #include "hvbbsetup.h"
 #include "temp_board.h"
 #include "board.h"
-#include "board_root.h"
 #include "zvbbipc.h"
 
 #include <sodium.h>
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +45,26 @@ double ThreadCpu()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// zvdvr as a child for kRecordSeconds: its CPU seconds.
+// CPU seconds a running child has used so far (its threads included).
+double ChildCpu(pid_t pid)
+{
+    std::string stat = zvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// zvdvr as a child, recording for kRecordSeconds: its CPU seconds.
 double RecorderCpu(const zvtest::TempBoardRoot& root)
 {
     pid_t pid = fork();
@@ -54,13 +74,20 @@ double RecorderCpu(const zvtest::TempBoardRoot& root)
         execl(ZVDVR_BINARY, "zvdvr", "-cfg", kCfg, static_cast<char*>(nullptr));
         _exit(98);
     }
+    // Recording is counted from the first file named; the start-up before
+    // it is left out.
+    std::string log = root.host("/bench.log");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (zvtest::ReadFile(log).find("GetINFFileName(") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    double startCpu = ChildCpu(pid);
     std::this_thread::sleep_for(std::chrono::seconds(kRecordSeconds));
     kill(pid, SIGTERM);
     int status = 0;
     rusage usage {};
     wait4(pid, &status, 0, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6 - startCpu;
 }
 
 }  // namespace
@@ -74,7 +101,8 @@ int main()
         return 1;
     }
     double recorderCpu = RecorderCpu(root);
-    std::string card = BoardPath("/mnt/mmc");
+    // The simulated card's folder (what "/mnt/mmc" is mounted from).
+    std::string card = root.host("/.sim/card");
     std::vector<std::string> files;
     std::uint64_t bytes = 0;
     for (const char* kind : {"NORMAL", "EVENT", "PARK"}) {
@@ -87,7 +115,7 @@ int main()
         }
     }
     if (files.empty() || bytes == 0) {
-        std::printf("the recorder wrote nothing (see %s)\n", root.host("/bench.log").c_str());
+        std::printf("the recorder wrote nothing:\n%s\n", zvtest::ReadFile(root.host("/bench.log")).c_str());
         return 1;
     }
     // Hash every file a few times (at least 256 MiB), as the worker does.
