@@ -35,7 +35,7 @@ bool IsHex(const std::string& text, std::size_t length)
 
 bool Digits(const std::string& text)
 {
-    return !text.empty() && text.size() <= 19 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int HexValue(char c)

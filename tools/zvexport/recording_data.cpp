@@ -20,6 +20,9 @@ namespace zvexport {
 
 namespace {
 
+constexpr std::int64_t kEarliestMs = 946684800000LL;   // 2000-01-01
+constexpr std::int64_t kLatestMs = 4102444800000LL;    // 2100-01-01
+
 std::vector<std::string> Split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -188,6 +191,12 @@ RecordingData ReadRecording(const std::string& path)
         if (packet->stream_index == 0 && packet->size > 0) {
             for (const zvdvr::DataRecord& r :
                 zvdvr::ExtractDataRecords(packet->data, static_cast<std::size_t>(packet->size))) {
+                // A time outside 2000-2100 is no camera's clock: such a
+                // record is damaged (and would overflow the time sums).
+                if (r.wallMs < kEarliestMs || r.wallMs > kLatestMs) {
+                    ++data.badRecords;
+                    continue;
+                }
                 std::string text(r.bytes.begin(), r.bytes.end());
                 while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == 0))
                     text.pop_back();

@@ -97,7 +97,8 @@ std::vector<Impact> FindImpacts(const std::vector<GSample>& readings, double thr
     const std::int64_t kRestMs = 1000, kSameImpactMs = 2000;
     double sum[3] = {0, 0, 0};
     std::size_t restFrom = 0;
-    std::int64_t lastOver = INT64_MIN;
+    std::int64_t lastOver = 0;
+    bool over = false;  // a reading was over the threshold (lastOver is set)
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const GSample& s = readings[i];
         while (restFrom < i && s.wallMs - readings[restFrom].wallMs > kRestMs) {
@@ -123,10 +124,11 @@ std::vector<Impact> FindImpacts(const std::vector<GSample>& readings, double thr
                     impacts.back().axis = static_cast<char>('x' + axis);
                 }
                 lastOver = s.wallMs;
+                over = true;
                 continue;  // not part of the resting reading
             }
         }
-        if (s.wallMs - lastOver <= kSameImpactMs && lastOver != INT64_MIN) {
+        if (over && s.wallMs - lastOver <= kSameImpactMs) {
             // The shaking right after an impact is not rest either.
             restFrom = i + 1;
             sum[0] = sum[1] = sum[2] = 0;
