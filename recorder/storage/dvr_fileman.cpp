@@ -4,6 +4,7 @@
 #include "board.h"
 #include "board_root.h"
 #include "dvr_enm.h"
+#include "fileman_chain.h"
 #include "hvbbsetup.h"
 #include "zv_trace.h"
 
@@ -260,6 +261,7 @@ void FileManageStop()
         FileManageGetStatusofAsyncStart();
     FileManageRecoverStop();
     FileManageStopTask();
+    FileManChainStop();
     if (fileman.lock) {
         pthread_mutex_destroy(fileman.lock);
         delete fileman.lock;

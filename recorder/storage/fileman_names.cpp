@@ -11,6 +11,7 @@
 #include "dvr_log.h"
 #include "dvr_main.h"
 #include "dvr_transfer.h"
+#include "fileman_chain.h"
 #include "hvbbsetup.h"
 #include "zv_trace.h"
 #include "zvbb_msg.h"
@@ -168,6 +169,9 @@ bool AddToList(int kind, const char* path, std::uint64_t size, int capacity)
 {
     if (!pDvrFileman)
         return false;
+    // Queued before the recycler can see the file, so its entry comes
+    // before any removal entry.
+    FileManChainCompleted(pDvrFileman->root, path);
     FileManLock();
     bool added = FilemanageAddFile(kind, kind, nullptr, path, size, capacity, 0) == 1;
     if (added)

@@ -16,6 +16,7 @@
 #include "board_root.h"
 #include "dvr.h"
 #include "dvr_log.h"
+#include "fileman_chain.h"
 #include "fileman_names.h"
 #include "zv_trace.h"
 
@@ -164,6 +165,8 @@ int FileManageRecoverFile(int kind, const char* path)
         return 0;
     }
     FileManSyncFolderOf(name);
+    if (pDvrFileman)
+        FileManChainCompleted(pDvrFileman->root, name);
     ZV_TRACE(ZV_TRACE_INFO, "Repaired %s size(%llu)\n", name, static_cast<unsigned long long>(size));
     LogPutFormat("Repaired %s", name);
     return 1;

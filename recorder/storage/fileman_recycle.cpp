@@ -8,6 +8,7 @@
 
 #include "board_root.h"
 #include "dvr_main.h"
+#include "fileman_chain.h"
 #include "hvbbsetup.h"
 #include "zv_trace.h"
 
@@ -131,6 +132,7 @@ std::uint64_t DeleteOldest(int ownerKind, int listKind, char* pathOut, bool* pro
             std::snprintf(companion, sizeof companion, "%s.HAS", node->path);
             if (Exists(companion))
                 unlink(BoardPath(companion).c_str());
+            FileManChainRemoved(pDvrFileman->root, node->path);
             ZV_TRACE(ZV_TRACE_INFO, "file:(%s) size(%d)removed\n", node->path, static_cast<int>(node->size));
             result = node->size;
             *progress = true;

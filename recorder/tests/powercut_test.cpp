@@ -2,6 +2,7 @@
 // continuous file; at the next start the cut file is repaired and completed
 // in the background, and every file on the card plays and seeks.
 #include "board.h"
+#include "evidence_chain.h"
 #include "hvbbsetup.h"
 #include "board_sounds.h"
 #include "temp_board.h"
@@ -216,6 +217,14 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         EXPECT_TRUE(Seeks(file));
     }
     EXPECT_TRUE(cuts[1].repaired && cuts[2].repaired) << "files cut after their first second are repaired";
+    // The evidence chain went through the cuts: every completed and
+    // repaired file has its entry, and the card verifies with the camera's
+    // key (a file the repair refused is a note, not tampering).
+    unsigned char key[evidence::kPublicKeySize];
+    ASSERT_TRUE(evidence::ReadHexKey(zvtest::ReadFile(m_root.host("/mnt/userdata/evidence.pub")), key, sizeof key));
+    evidence::VerifyResult chain = evidence::VerifyCard(m_root.host("/.sim/card"), key);
+    EXPECT_TRUE(chain.clean()) << testing::PrintToString(chain.problems);
+    EXPECT_EQ(chain.filesOk, static_cast<int>(files.size()) - (cuts[0].repaired ? 0 : 1));
 }
 
 }  // namespace
