@@ -294,6 +294,8 @@ TEST_F(ListTest, TapsFollowTheTopMargin)
 TEST_F(ListTest, WithoutAPictureOldRowsAndTheHeldRowAreErased)
 {
     RVXListBox list(nullptr, RVXRect(20, 40, 200, 100), 20, nullptr);  // 5 rows a page
+    list.SetBgColor(GR_RGB(40, 40, 90));
+    list.SetNormalTextColor(GR_RGB(255, 255, 255));
     for (const char* n : {"MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM"})
         list.AddItem(new RVXListBoxItem(n, 0, nullptr, nullptr));
     list.Show();
