@@ -239,7 +239,7 @@ int main(int argc, char** argv)
     // time (240 x 160: in and out stay in the caches, the arithmetic is
     // measured; 1920 x 1088: 7 MB a pass, memory counts too), CPU time.
     std::printf("YUV -> RGB565, one thread, one whole picture per iteration, CPU time%s:\n",
-        __builtin_cpu_supports("avx2") ? " (AVX2 here: ours and libyuv both use it)" : "");
+        __builtin_cpu_supports("avx2") ? " (this processor has AVX2: ours takes its 32-pixel path)" : "");
     for (const char* size : {"240/160", "1920/1088"}) {
         auto at = [&](const char* name) {
             auto it = reporter.times.find(std::string(name) + "/" + size);
