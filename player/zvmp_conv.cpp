@@ -2,7 +2,8 @@
 // converter, the one the magnifier uses for every frame request, has an
 // SSE2 path that runs sixteen pixels at a time and computes the chroma
 // offsets with the tables' own integer arithmetic, so both paths give the
-// same bits (the tests compare them for every input).
+// same bits (the tests compare them for every input); on processors with
+// AVX2 the same arithmetic runs 32 pixels at a time.
 #include "zvmp_conv.h"
 
 #include <atomic>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -166,6 +170,72 @@ inline void Rgb565Block16x2(std::uint16_t* out0, std::uint16_t* out1, const std:
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same arithmetic 32 pixels at a time where the processor has AVX2
+// (chosen at run time: the build targets the baseline x86-64). 256-bit
+// unpacks work within each 128-bit half, so the chroma offsets of pixels
+// 0-7 and 16-23 sit in one register, 8-15 and 24-31 in the other, as do
+// the luma unpacks; the two halves are put back in order at the store.
+#define ZV_CONV_AVX2 1
+#define ZV_AVX2 __attribute__((target("avx2")))
+
+ZV_AVX2 inline __m256i FixedAvx2(__m256i a, __m256i b, __m256i factors, __m256i add)
+{
+    __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), factors), add);
+    __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), factors), add);
+    return _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
+}
+
+ZV_AVX2 inline __m256i Pack565Avx2(__m256i luma, __m256i ro, __m256i go, __m256i bo)
+{
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+    __m256i rr = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(luma, ro), zero), top);
+    __m256i gg = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(luma, go), zero), top);
+    __m256i bb = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(luma, bo), zero), top);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(rr, _mm256_set1_epi16(0xF8)), 8),
+                               _mm256_slli_epi16(_mm256_and_si256(gg, _mm256_set1_epi16(0xFC)), 3)),
+        _mm256_srli_epi16(bb, 3));
+}
+
+// Two rows, `columns` pixels (a multiple of 32), sharing one chroma row.
+ZV_AVX2 void Rgb565RowsAvx2(std::uint16_t* out0, std::uint16_t* out1, const std::uint8_t* y0,
+    const std::uint8_t* y1, const std::uint8_t* u, const std::uint8_t* v, int columns)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(128), two = _mm256_set1_epi16(2);
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i fr = _mm256_set1_epi32((16384 << 16) | 26345);
+    const __m256i fb = _mm256_set1_epi32((16384 << 16) | (-14942 & 0xFFFF));
+    const __m256i fg = _mm256_set1_epi32((18734 << 16) | (-22554 & 0xFFFF));
+    for (int col = 0; col < columns; col += 32) {
+        __m256i iu = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + col / 2))), bias);
+        __m256i iv = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + col / 2))), bias);
+        __m256i rv = _mm256_add_epi16(iv, FixedAvx2(iv, two, fr, zero));
+        __m256i bv = _mm256_add_epi16(_mm256_add_epi16(iu, iu), FixedAvx2(iu, two, fb, zero));
+        __m256i gv = _mm256_sub_epi16(FixedAvx2(iu, iv, fg, half), iv);
+        __m256i rLo = _mm256_unpacklo_epi16(rv, rv), rHi = _mm256_unpackhi_epi16(rv, rv);
+        __m256i gLo = _mm256_unpacklo_epi16(gv, gv), gHi = _mm256_unpackhi_epi16(gv, gv);
+        __m256i bLo = _mm256_unpacklo_epi16(bv, bv), bHi = _mm256_unpackhi_epi16(bv, bv);
+        for (int line = 0; line < 2; ++line) {
+            __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>((line ? y1 : y0) + col));
+            __m256i a = Pack565Avx2(_mm256_unpacklo_epi8(luma, zero), rLo, gLo, bLo);
+            __m256i b = Pack565Avx2(_mm256_unpackhi_epi8(luma, zero), rHi, gHi, bHi);
+            std::uint16_t* out = (line ? out1 : out0) + col;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(a, b, 0x31));
+        }
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // RGB -> YUV of one picture whose pixel (row, col) `pixel` reads as R, G, B.
 template <typename Pixel>
 void RgbToIyuv(std::uint8_t* yOut, std::uint8_t* uOut, std::uint8_t* vOut, int width, int height, Pixel pixel)
@@ -277,13 +347,22 @@ void ConvIYUVtoRGB565(std::uint8_t* dst, int width, int height, int, const std::
     int strideY = PaddedStride(width);
     int strideC = strideY / 2;
     int wide = width & ~15;  // columns the vector path takes
+    int widest = 0;          // ... the AVX2 one
+#if defined(ZV_CONV_AVX2)
+    if (HasAvx2())
+        widest = width & ~31;
+#endif
     int rows = height & ~1;
     auto* out = reinterpret_cast<std::uint16_t*>(dst);
     for (int row = 0; row < rows; row += 2) {
         const std::uint8_t* y0 = y + row * strideY;
         const std::uint8_t* uRow = u + (row / 2) * strideC;
         const std::uint8_t* vRow = v + (row / 2) * strideC;
-        for (int col = 0; col < wide; col += 16)
+#if defined(ZV_CONV_AVX2)
+        if (widest)
+            Rgb565RowsAvx2(out + row * width, out + (row + 1) * width, y0, y0 + strideY, uRow, vRow, widest);
+#endif
+        for (int col = widest; col < wide; col += 16)
             Rgb565Block16x2(out + row * width + col, out + (row + 1) * width + col, y0 + col,
                 y0 + strideY + col, uRow + col / 2, vRow + col / 2);
         for (int col = wide; col < width; ++col) {

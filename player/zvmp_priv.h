@@ -102,6 +102,10 @@ GstCaps* mpgst_audio_caps(const ZVMPMediaInfo& info);
 int mpgst_stream_pause(ZVMPContext* handle);
 int mpgst_stream_resume(ZVMPContext* handle);
 int mpgst_stream_seek(ZVMPContext* handle, int ms);
+// Where a seek of `mode` (0 absolute ms, 1 relative ms, 2 percent) with
+// `value` lands in a stream of `length` ms played at `position` ms; false
+// for an unknown mode.
+bool mpgst_seek_target(int mode, int value, int length, int position, int* target);
 int mpgst_stream_length(ZVMPContext* handle, int* ms);
 int mpgst_stream_position(ZVMPContext* handle, int* ms);
 void mpgst_stream_volume(ZVMPContext* handle, double volume);

@@ -325,21 +325,40 @@ int ZVMPGst_Seek(ZVMPContext* handle, int mode, int value)
     // A paused pipeline seeks where it stands: it prerolls the frame sought
     // and stays paused, so the picture is the one asked for (resuming
     // around the seek would show whatever came a few frames later).
-    long target = 0;
-    if (mode == 0 || mode == 1) {
-        int position = 0;
-        if (mode == 1)
-            mpgst_stream_position(handle, &position);
-        target = long(position) + value;
-        if (target > length)
-            target = length - 500;
-        if (target < 0)
-            target = 0;
-    } else {
-        int percent = value > 100 ? 99 : value < 0 ? 0 : value;
-        target = long(float(length) * float(percent) / 100.0f);
+    int position = 0;
+    if (mode == 1)
+        mpgst_stream_position(handle, &position);
+    int target = 0;
+    if (!mpgst_seek_target(mode, value, length, position, &target)) {
+        MPGST_TRACE(1, "unknown seek mode %d", mode);
+        return 0;
     }
-    return mpgst_stream_seek(handle, int(target));
+    return mpgst_stream_seek(handle, target);
+}
+
+bool mpgst_seek_target(int mode, int value, int length, int position, int* target)
+{
+    long at = 0;
+    switch (mode) {
+    case 0:
+    case 1:
+        at = (mode == 1 ? long(position) : 0L) + value;
+        if (at > length)
+            at = length - 500;
+        if (at < 0)
+            at = 0;
+        break;
+    case 2: {
+        // 0 to 99 %: 100 % would be the end, where no picture follows.
+        int percent = value > 99 ? 99 : value < 0 ? 0 : value;
+        at = long(float(length) * float(percent) / 100.0f);
+        break;
+    }
+    default:
+        return false;
+    }
+    *target = int(at);
+    return true;
 }
 
 int ZVMPGst_DotFile(ZVMPContext* handle, const char* directory)

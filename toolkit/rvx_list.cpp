@@ -335,8 +335,21 @@ RVXListBoxItem* RVXListBox::ItemAtRow(int row) const
     return row < 0 ? nullptr : item;
 }
 
+int RVXListBox::RowAt(int py) const
+{
+    return (py - y - m_marginTop) / m_rowHeight;
+}
+
 void RVXListBox::OnDraw()
 {
+    // Without a picture behind the rows the box is erased to its colour, so
+    // rows paged out and a row no longer held leave nothing behind.
+    if (m_image == 0xFFFF) {
+        unsigned old = GetFgColor();
+        SetFgColor(GetBgColor());
+        DrawRect(0, 0, width, height, true);
+        SetFgColor(old);
+    }
     RVXThemeObj::OnDraw();
     int row = 0;
     for (RVXListBoxItem* item = m_top; item && m_rowHeight > 0; item = item->m_next, ++row) {
@@ -369,7 +382,11 @@ bool RVXListBox::OnTouchDown(int px, int py)
 {
     if (px < x + m_marginLeft || px - x > width - m_marginRight || m_rowHeight <= 0)
         return false;
-    int row = (py - y) / m_rowHeight;
+    // Rows start below the top margin, where they are drawn; a touch in the
+    // margin selects no row.
+    if (py - y < m_marginTop)
+        return false;
+    int row = RowAt(py);
     m_pressedRow = row;
     if (row < 0 || static_cast<unsigned>(row) >= m_rowsPerPage)
         return false;
@@ -393,7 +410,7 @@ bool RVXListBox::OnTouchUp(int px, int py)
     Redraw(false);
     if (!Contains(px, py))
         return false;
-    m_releasedRow = m_rowHeight > 0 ? (py - y) / m_rowHeight : -1;
+    m_releasedRow = m_rowHeight > 0 && py - y >= m_marginTop ? RowAt(py) : -1;
     RVXListBoxItem* item = m_releasedRow == m_pressedRow ? ItemAtRow(m_releasedRow) : nullptr;
     if (item && m_upTarget && m_upHandler)
         (m_upTarget->*m_upHandler)(item);

@@ -71,6 +71,8 @@ public:
 
 protected:
     RVXListBoxItem* ItemAtRow(int row) const;
+    // The row under screen row `py`, counted from the top margin.
+    int RowAt(int py) const;
 
     int m_rowWidth;
     int m_rowHeight;

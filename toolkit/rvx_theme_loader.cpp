@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -90,8 +91,11 @@ RVXTheme* RVXTheme::Load(const char* path)
     ParseState state;
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, StartElement, EndElement);
-    char block[1024];
-    long total = 0;
+    // The whole file goes to expat in one call: fed in small blocks, expat
+    // rescans an unfinished token (a long attribute) at every block, which
+    // makes a damaged file cost the square of its length.
+    std::string text;
+    char block[64 * 1024];
     bool failed = false;
     for (;;) {
         ssize_t n = board_read(fd, block, sizeof block);
@@ -100,21 +104,19 @@ RVXTheme* RVXTheme::Load(const char* path)
             failed = true;
             break;
         }
-        total += n;
-        if (total > kMaxThemeFile) {
+        if (n == 0)
+            break;
+        if (static_cast<long>(text.size()) + n > kMaxThemeFile) {
             std::fprintf(stderr, "Theme file too large! (%s)\n", path);
             failed = true;
             break;
         }
-        bool final = n == 0;
-        if (XML_Parse(parser, block, static_cast<int>(n), final) == XML_STATUS_ERROR) {
-            std::fprintf(stderr, "Parse error at line %ld: %s\n", static_cast<long>(XML_GetCurrentLineNumber(parser)),
-                XML_ErrorString(XML_GetErrorCode(parser)));
-            failed = true;
-            break;
-        }
-        if (final)
-            break;
+        text.append(block, static_cast<size_t>(n));
+    }
+    if (!failed && XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_ERROR) {
+        std::fprintf(stderr, "Parse error at line %ld: %s\n", static_cast<long>(XML_GetCurrentLineNumber(parser)),
+            XML_ErrorString(XML_GetErrorCode(parser)));
+        failed = true;
     }
     XML_ParserFree(parser);
     board_close(fd);

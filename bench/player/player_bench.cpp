@@ -1,7 +1,8 @@
 // Figures of the player: play command to the first picture in the video
 // plane (goal 200 ms), frame request to image in shared memory (goal
 // 30 ms), and YUV -> RGB565 throughput next to a plain table-driven
-// converter (goal 2x) and libyuv's I420ToRGB565.
+// converter (goal 2x) and libyuv's I420ToRGB565 (goal 1.5x); the ratios
+// and what they measure are printed last.
 #include "display_shared.h"
 #include "recordings.h"
 #include "temp_board.h"
@@ -15,7 +16,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -211,6 +215,45 @@ void Rgb565Libyuv(benchmark::State& state)
 BENCHMARK(Rgb565Libyuv)->Args({240, 160})->Args({1920, 1088});
 #endif
 
+// Keeps each run's time so the converters' ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedCPUTime();  // the machine is shared
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // What the converter figures measure: one thread converting one whole
+    // I420 picture to packed RGB565 per iteration, the same picture every
+    // time (240 x 160: in and out stay in the caches, the arithmetic is
+    // measured; 1920 x 1088: 7 MB a pass, memory counts too), CPU time.
+    std::printf("YUV -> RGB565, one thread, one whole picture per iteration, CPU time%s:\n",
+        __builtin_cpu_supports("avx2") ? " (this processor has AVX2: ours takes its 32-pixel path)" : "");
+    for (const char* size : {"240/160", "1920/1088"}) {
+        auto at = [&](const char* name) {
+            auto it = reporter.times.find(std::string(name) + "/" + size);
+            return it == reporter.times.end() ? 0.0 : it->second;
+        };
+        double ours = at("Rgb565Ours"), plain = at("Rgb565PlainTables"), yuv = at("Rgb565Libyuv");
+        if (ours <= 0)
+            continue;
+        std::printf("  %s: plain tables / ours = %.2fx (goal >= 2)", size, plain / ours);
+        if (yuv > 0)
+            std::printf(", libyuv I420ToRGB565 / ours = %.2fx (goal >= 1.5; libyuv uses BT.601 limited range)",
+                yuv / ours);
+        std::printf("\n");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

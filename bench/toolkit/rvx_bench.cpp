@@ -10,9 +10,13 @@
 // - TextLayout/<language>: measuring a 40-character line (glyphs cached).
 // - A list box of 10,000 rows (a card of recordings): filling it in
 //   arrival order, filling it sorted by name from shuffled names, and
-//   turning a page with its redraw (goal at most 5 ms).
+//   turning a page with its redraw and the events it causes (the thumb's
+//   exposures), handled as the application's loop does (goal at most 5 ms).
+// - ThemeLoadLongAttribute: a damaged theme whose attribute runs to the end
+//   of the file, 4 and 8 MiB (linear: twice the size, twice the time).
 #include "rvx_app.h"
 #include "rvx_list.h"
+#include "rvx_theme.h"
 #include "sample_screen.h"
 #include "temp_board.h"
 
@@ -57,6 +61,23 @@ Toolkit& TheToolkit()
 {
     static Toolkit toolkit;
     return toolkit;
+}
+
+// Handles every queued window-system event as the application's loop does.
+int DrainEvents()
+{
+    RVXApp* app = TheToolkit().app.get();
+    int handled = 0;
+    for (;;) {
+        GR_EVENT ev {};
+        GrCheckNextEvent(&ev);
+        if (ev.type == GR_EVENT_TYPE_NONE)
+            return handled;
+        ++handled;
+        rvx_event out = app->EventHandler(&ev);
+        if (out.type != RVX_EVENT_NONE)
+            app->PumpIntoEvent(&out);
+    }
 }
 
 void FullRedraw(benchmark::State& state)
@@ -167,15 +188,47 @@ void ListPageTurn(benchmark::State& state)
     for (const std::string& name : RowNames())
         list.AddItem(new RVXListBoxItem(name.c_str(), 0, nullptr, nullptr));
     list.Show();
+    int exposures = DrainEvents();
     for (auto _ : state) {
         unsigned before = list.GetTopIndex();
         list.PageDown(1);
         if (list.GetTopIndex() == before)
             list.PageTop();
         list.Redraw(false);
+        // The thumb's move exposes what it uncovered: the application
+        // repaints that too before the page has turned on the screen.
+        exposures += DrainEvents();
     }
+    state.counters["events_per_turn"] =
+        benchmark::Counter(static_cast<double>(exposures), benchmark::Counter::kAvgIterations);
+    state.SetLabel("page down, redraw, events handled");
 }
 BENCHMARK(ListPageTurn)->Unit(benchmark::kMicrosecond);
+
+// Loading a damaged theme: one attribute that runs over most of the file
+// (its closing quote lost). Linear in the file's size: 8 MiB should cost
+// about twice 4 MiB.
+void ThemeLoadLongAttribute(benchmark::State& state)
+{
+    Toolkit& t = TheToolkit();
+    const size_t size = static_cast<size_t>(state.range(0)) << 20;
+    std::string xml = "<theme><item name=\"a\" value=\"";
+    xml.append(size, 'x');
+    {
+        FILE* file = std::fopen(t.root.host("/damaged.xml").c_str(), "wb");
+        std::fwrite(xml.data(), 1, xml.size(), file);
+        std::fclose(file);
+    }
+    std::fflush(stderr);
+    for (auto _ : state) {
+        RVXTheme* theme = RVXTheme::Load("/damaged.xml");
+        benchmark::DoNotOptimize(theme);
+        RVXTheme::Unload(theme);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " MiB, load to refusal");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(ThemeLoadLongAttribute)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Keeps each run's time so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -9,17 +9,22 @@
 // the library's callback (GStreamer threads and the main thread) only sends
 // on the report channel, which any thread may use.
 #include "board.h"
+#include "board_fb.h"
 #include "zvbb_msg.h"
 #include "zvbbipc.h"
 #include "zvmp.h"
 
+#include <fcntl.h>
+#include <linux/fb.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,15 +179,61 @@ void OnPlayEvent(int id, void*, int)
         g_ended = true;
 }
 
+// A JPEG picture (a captured still): its stream has no end to report.
+bool StillPicture(const char* path)
+{
+    int fd = board_open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    unsigned char magic[3] = {};
+    bool jpeg = board_read(fd, magic, sizeof magic) == 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF;
+    board_close(fd);
+    return jpeg;
+}
+
+// Clears the LCD's graphics plane (above the video planes) to the key
+// colour and switches the key on, so the picture shows through: with no UI
+// running, nothing else keeps the plane transparent.
+void ClearGraphicsPlane()
+{
+    const char* lcd = ZVMP_FbDevice(0);
+    int fd = board_open(*lcd ? lcd : "/dev/fb0", O_RDWR);
+    if (fd < 0) {
+        std::fprintf(stderr, "zvmp: cannot open the LCD's graphics plane; the picture may stay hidden\n");
+        return;
+    }
+    ZvFbChromaKey key;
+    fb_var_screeninfo var {};
+    if (board_ioctl(fd, ZVFB_SET_CHROMAKEY, &key) < 0 || board_ioctl(fd, ZVFB_GET_VSCREENINFO, &var) < 0
+        || var.bits_per_pixel != 16) {
+        std::fprintf(stderr, "zvmp: the LCD's graphics plane cannot be made transparent\n");
+        board_close(fd);
+        return;
+    }
+    size_t pixels = size_t(var.xres) * var.yres;
+    void* plane = board_mmap(nullptr, pixels * 2, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (plane != MAP_FAILED) {
+        std::fill_n(static_cast<std::uint16_t*>(plane), pixels, std::uint16_t(ZVFB_KEY_COLOUR));
+        board_munmap(plane, pixels * 2);
+    }
+    board_close(fd);
+}
+
+// How long "zvmp play" shows a still picture before it ends.
+constexpr int kStillShowMs = 3000;
+
 // "zvmp play PATH [MASK]": plays one file on the LCD to its end, for
-// looking at a recording on the board without the UI.
+// looking at a recording on the board without the UI; a still picture is
+// shown for three seconds.
 int PlayOnce(const char* path, unsigned mask)
 {
     if (!PlayableFile(path))
         return 1;
+    const bool still = StillPicture(path);
     ZVMP_HANDLE mp = ZVMP_Create(OnPlayEvent);
     if (!mp)
         return 1;
+    ClearGraphicsPlane();
     ZVMPDisplayParam display {};
     display.window[0] = ZVMPWindow {0, 0, 480, 320, 1, 0, 1};
     display.window[1] = ZVMPWindow {240, 0, 240, 160, (mask & 3) == 3 ? 1 : 0, 0, 2};
@@ -191,7 +242,7 @@ int PlayOnce(const char* path, unsigned mask)
     media.vtrack = mask;
     int status = 1;
     if (ZVMP_SetDisplay(mp, &display) && ZVMP_SetMedia(mp, &media) && ZVMP_Play(mp)) {
-        while (!g_ended && !g_stop)
+        for (int waited = 0; !g_ended && !g_stop && !(still && waited >= kStillShowMs); waited += 50)
             usleep(50 * 1000);
         status = 0;
     }

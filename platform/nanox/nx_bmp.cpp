@@ -1,5 +1,6 @@
 // BMP decoder: uncompressed 1, 4, 8, 16, 24 and 32-bit pictures, bottom-up
-// or top-down, with palettes or bit-field masks. Every size in the header is
+// or top-down, with palettes or bit-field masks; run-length compressed 4 and
+// 8-bit pictures (RLE4, RLE8), the default of common tools for palettes. Every size in the header is
 // checked against the data before anything is read or allocated, so a
 // damaged file is refused with a line on standard error.
 #include "nx_server.h"
@@ -42,6 +43,54 @@ struct Field {
     }
 };
 
+// Run-length compressed palette pixels (RLE8: compression 1, RLE4: 2) into
+// `out` (bottom-up rows). Runs past the right edge are cut; pixels the
+// data skips (deltas, rows ended early) keep palette entry 0. Returns false
+// when the data ends inside a run or an escape; data ending without its
+// end-of-picture mark keeps what was decoded.
+bool DecodeRle(const std::uint8_t* p, size_t n, int bpp, const std::uint32_t* palette, std::int64_t width,
+    std::int64_t height, std::uint32_t* out)
+{
+    for (std::int64_t i = 0; i < width * height; ++i)
+        out[i] = palette[0];
+    std::int64_t x = 0, y = 0;  // y counts rows from the bottom
+    auto put = [&](unsigned index) {
+        if (x < width && y < height)
+            out[(height - 1 - y) * width + x] = palette[index];
+        ++x;
+    };
+    size_t at = 0;
+    while (at + 2 <= n && y < height) {
+        unsigned count = p[at], value = p[at + 1];
+        at += 2;
+        if (count > 0) {  // a run of one byte's pixels
+            for (unsigned i = 0; i < count; ++i)
+                put(bpp == 8 ? value : (i & 1 ? value & 0xF : value >> 4));
+            continue;
+        }
+        if (value == 0) {  // end of row
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of picture
+            return true;
+        } else if (value == 2) {  // move right and up
+            if (at + 2 > n)
+                return false;
+            x += p[at];
+            y += p[at + 1];
+            at += 2;
+        } else {  // `value` pixels as they are, padded to a 16-bit boundary
+            size_t bytes = bpp == 8 ? value : (value + 1) / 2;
+            if (at + bytes > n)
+                return false;
+            for (unsigned i = 0; i < value; ++i)
+                put(bpp == 8 ? p[at + i] : (i & 1 ? p[at + i / 2] & 0xF : p[at + i / 2] >> 4));
+            at += bytes + (bytes & 1);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Image> DecodeBmp(const std::uint8_t* data, size_t size)
@@ -80,9 +129,12 @@ std::shared_ptr<Image> DecodeBmp(const std::uint8_t* data, size_t size)
         return Refuse("dimensions out of range");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return Refuse("unsupported bit depth");
-    if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32)) &&
+    const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+    if (compression != 0 && !rle && !(compression == 3 && (bpp == 16 || bpp == 32)) &&
         !(compression == 6 && (bpp == 16 || bpp == 32)))
         return Refuse("compressed pictures are not supported");
+    if (rle && topDown)
+        return Refuse("run-length compressed pictures are bottom-up");
 
     // Colour masks.
     Field red, green, blue, alpha;
@@ -122,7 +174,7 @@ std::shared_ptr<Image> DecodeBmp(const std::uint8_t* data, size_t size)
     }
 
     std::uint64_t rowBytes = ((static_cast<std::uint64_t>(bpp) * width + 31) / 32) * 4;
-    if (offset > size || rowBytes * height > size - offset)
+    if (offset > size || (!rle && rowBytes * height > size - offset))
         return Refuse("picture data shorter than its size (truncated file)");
 
     auto image = std::make_shared<Image>();
@@ -130,6 +182,11 @@ std::shared_ptr<Image> DecodeBmp(const std::uint8_t* data, size_t size)
     image->height = static_cast<int>(height);
     image->alpha = alpha.bits > 0;
     image->pixels.resize(static_cast<size_t>(width * height));
+    if (rle) {
+        if (!DecodeRle(data + offset, size - offset, bpp, palette, width, height, image->pixels.data()))
+            return Refuse("run-length data ends inside a run (truncated file)");
+        return image;
+    }
     for (std::int64_t row = 0; row < height; ++row) {
         const std::uint8_t* src = data + offset + rowBytes * static_cast<std::uint64_t>(row);
         std::int64_t y = topDown ? row : height - 1 - row;

@@ -375,7 +375,16 @@ void GrRaiseWindow(GR_WINDOW_ID wid)
     Window* w = FindWindow("GrRaiseWindow", wid);
     if (!w || !w->parent || w->parent->children.back() == w)
         return;
-    bool covered = IsRealized(w) && VisibleRegion(w).size() != 1;
+    // Raising changes the order among the siblings only: the window gains
+    // what a mapped sibling in front of it covered, whatever shape the rest
+    // of it has (one rectangle when the sibling covers a side).
+    bool covered = false;
+    if (IsRealized(w)) {
+        Rect area = ClippedRect(w);
+        const auto& siblings = w->parent->children;
+        for (auto it = std::find(siblings.begin(), siblings.end(), w) + 1; it != siblings.end() && !covered; ++it)
+            covered = (*it)->mapped && !Intersect(area, ScreenRect(*it)).empty();
+    }
     Unlink(w);
     w->parent->children.push_back(w);
     if (covered)

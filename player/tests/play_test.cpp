@@ -2,6 +2,7 @@
 // card, track selection and counting, the controls, end of stream, and the
 // files a driver may find on the card.
 #include "player_fixture.h"
+#include "zvmp_priv.h"
 
 #include "zvbb_msg.h"
 
@@ -160,6 +161,26 @@ long ShownFrameNumber(PlayerTest* t)
     return number;
 }
 
+// Where each seek mode lands in a 10 s stream played at 4 s.
+TEST(SeekTarget, ModesAndTheirLimits)
+{
+    struct Case {
+        int mode, value;
+        bool ok;
+        int target;
+    } cases[] = {
+        {0, 2500, true, 2500}, {0, 10001, true, 9500}, {0, -1, true, 0},
+        {1, 3000, true, 7000}, {1, 7000, true, 9500}, {1, -5000, true, 0},
+        {2, 50, true, 5000}, {2, 99, true, 9900}, {2, 100, true, 9900}, {2, 150, true, 9900}, {2, -3, true, 0},
+        {3, 50, false, -1}, {7, 50, false, -1}, {-1, 50, false, -1},
+    };
+    for (const Case& c : cases) {
+        int target = -1;
+        EXPECT_EQ(mpgst_seek_target(c.mode, c.value, 10000, 4000, &target), c.ok) << c.mode << " " << c.value;
+        EXPECT_EQ(target, c.target) << c.mode << " " << c.value;
+    }
+}
+
 // Pause holds the picture, resume moves it again; a seek to the middle
 // shows the key frame at or before the target; relative seeks stop at the
 // ends; short files cannot seek.
@@ -210,6 +231,12 @@ TEST_F(PlayerTest, PauseResumeAndSeek)
     ASSERT_TRUE(ZVMP_Seek(m_mp, 2, 150));
     Settle();
     EXPECT_EQ(ShownFrameNumber(this), first + long(float(length) * 0.99f) / 1000 * 15);
+    // A mode the player does not know moves nothing.
+    ASSERT_TRUE(ZVMP_Seek(m_mp, 0, 0));
+    Settle();
+    EXPECT_FALSE(ZVMP_Seek(m_mp, 7, 50));
+    Settle();
+    EXPECT_EQ(ShownFrameNumber(this), first);
     ZVMP_Stop(m_mp);
 
     std::string shortFile = OnCard(GetRecordings().shortAvi, "short.avi");

@@ -30,6 +30,8 @@ long DvrDeviceNote(const char* name, long result, const char* argumentFormat, ..
     DvrDeviceObserver observer = g_observer.load();
     if (observer)
         result = observer(name, arguments, result);
-    ZV_TRACE(ZV_TRACE_INFO, "device %s%s%s -> %ld", name, arguments[0] ? " " : "", arguments, result);
+    // Detail level: a board shows only what the services report themselves;
+    // the call trace is for the tests and for a board set to show details.
+    ZV_TRACE(ZV_TRACE_DETAIL, "device %s%s%s -> %ld", name, arguments[0] ? " " : "", arguments, result);
     return result;
 }

@@ -18,6 +18,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 struct DvrOutput {
     int fd = 0;  // 0 = not open
@@ -36,6 +37,9 @@ struct DvrDisplay {
     DVR_MSG_HANDLE queue = nullptr;
     DvrOutput lcd;
     DvrOutput tv;
+    // Fills past the screen's edge are reported once per display (the OSD
+    // redraws every second): start outside, width cut, height cut.
+    bool reported[3] = {false, false, false};
 };
 
 namespace {
@@ -348,17 +352,20 @@ int DvrDisplayOSDClear(DVRDSP_HANDLE dsp, DvrRect* rect, int colour)
         return 0;
     int sw = static_cast<int>(out->var.xres), sh = static_cast<int>(out->var.yres);
     if (rect->x < 0 || rect->y < 0 || rect->x >= sw || rect->y >= sh) {
-        std::printf("FB_Fill_16 start x,y pos is over the screen x(%d)y(%d)screen(%d)(%d)\n", rect->x, rect->y,
-            sw, sh);
+        if (!std::exchange(dsp->reported[0], true))
+            std::printf("FB_Fill_16 start x,y pos is over the screen x(%d)y(%d)screen(%d)(%d)\n", rect->x, rect->y,
+                sw, sh);
         return 0;
     }
     int w = rect->width, h = rect->height;
     if (rect->x + w > sw) {
-        std::printf("FB_Fill_16 draw width is over the screen, will be cropped\n");
+        if (!std::exchange(dsp->reported[1], true))
+            std::printf("FB_Fill_16 draw width is over the screen, will be cropped\n");
         w = sw - rect->x;
     }
     if (rect->y + h > sh) {
-        std::printf("FB_Fill_16 draw height is over the screen, will be cropped\n");
+        if (!std::exchange(dsp->reported[2], true))
+            std::printf("FB_Fill_16 draw height is over the screen, will be cropped\n");
         h = sh - rect->y;
     }
     for (int row = 0; row < h; ++row) {
@@ -366,6 +373,16 @@ int DvrDisplayOSDClear(DVRDSP_HANDLE dsp, DvrRect* rect, int colour)
         for (int col = 0; col < w; ++col)
             line[col] = static_cast<std::uint16_t>(colour);
     }
+    return 1;
+}
+
+int DvrDisplayOSDSize(DVRDSP_HANDLE dsp, int* width, int* height)
+{
+    DvrOutput* out = dsp ? Target(dsp) : nullptr;
+    if (!out)
+        return 0;
+    *width = static_cast<int>(out->var.xres);
+    *height = static_cast<int>(out->var.yres);
     return 1;
 }
 

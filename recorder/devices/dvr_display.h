@@ -50,9 +50,11 @@ int DvrDisplayGetTVSize(DVRDSP_HANDLE dsp, int* width, int* height);
 // outputs that are on.
 int DvrDisplayOSDInit(DVRDSP_HANDLE dsp);
 int DvrDisplayOSDDeInit(DVRDSP_HANDLE dsp);
+// The size of the plane the OSD draws into; 0 when no output is on.
+int DvrDisplayOSDSize(DVRDSP_HANDLE dsp, int* width, int* height);
 // Fills draw into the LCD's plane when the LCD is on, else the TV's when
 // the TV is on; what passes the screen's edge is cut, a start outside it
-// draws nothing.
+// draws nothing (each kind reported once per display).
 int DvrDisplayOSDClear(DVRDSP_HANDLE dsp, DvrRect* rect, int colour);
 int DvrDisplayOSDBlack(DVRDSP_HANDLE dsp, DvrRect* rect);
 int DvrDisplayOSDTransP(DVRDSP_HANDLE dsp, DvrRect* rect);

@@ -6,6 +6,7 @@
 #include "dvr_main.h"
 #include "fileman_names.h"
 #include "hvbbsetup.h"
+#include "osd_layout.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,41 +18,16 @@ extern __attribute__((weak)) char str_gsensor[];
 
 namespace {
 
-constexpr int kBoxHeight = 32;
-constexpr int kCell = 16;
-
 int g_blink = 0;
 
 // A text box: filled with the key colour, then the text drawn over it with
 // the key colour as background, so only the glyphs cover the pictures.
-void Box(int x, int y, int width, const char* text, int colour)
+void Draw(const OsdBox& box)
 {
-    DvrRect rect {x, y, width, kBoxHeight};
+    DvrRect rect {box.x, box.y, box.width, kOsdBoxHeight};
     DvrDisplayOSDTransP(hDsp, &rect);
-    DvrTextRequest request {colour, DVR_COLOR_KEY, text};
+    DvrTextRequest request {box.colour, DVR_COLOR_KEY, box.text.c_str()};
     DvrDisplayOSDText(hDsp, &rect, &request);
-}
-
-int Length(const char* text)
-{
-    return static_cast<int>(std::strlen(text));
-}
-
-void Centred(int y, const char* text, int colour)
-{
-    int n = Length(text);
-    Box((644 - kCell * n) / 2 + 40, y, kCell * n, text, colour);
-}
-
-void RightAligned(int y, const char* text, int colour)
-{
-    int n = Length(text);
-    Box(684 - kCell * n, y, kCell * n, text, colour);
-}
-
-void Left(int x, int y, const char* text, int colour)
-{
-    Box(x, y, kCell * Length(text), text, colour);
 }
 
 void DateText(char* out, size_t size)
@@ -93,47 +69,52 @@ void osd_prepare()
     const BbSetupRecord& setup = *g_pBbSetupInst;
     g_blink ^= 1;
     char text[160];
-    char date[64];
-    DateText(date, sizeof date);
-    if (g_prev_start) {
-        Version(text, sizeof text);
-        Centred(180, text, DVR_COLOR_WHITE);
-        Centred(212, "Wait SD Card!", DVR_COLOR_RED);
-        Centred(244, date, DVR_COLOR_WHITE);
-        return;
-    }
-    const bool debug = app.debugDisplay != 0;
-    Left(40, 20, StatusText(app.osdStatus), DVR_COLOR_WHITE);
+    OsdTexts t;
+    DateText(text, sizeof text);
+    t.date = text;
+    t.preview = g_prev_start != 0;
+    Version(text, sizeof text);
+    t.version = text;
+    t.wait = "Wait SD Card!";
+    t.debug = app.debugDisplay != 0;
+    t.status = StatusText(app.osdStatus);
     int dc = Tenths(app.dcVoltage);
     std::snprintf(text, sizeof text, "%s%sMIC:%s VOL:%d %2d.%dV",
         app.gpsExist && (app.gpsFix || g_blink == 1) ? "GPS " : "    ", app.dvrMode == 2 ? "P " : "  ",
         setup.voiceRecording ? "ON " : "OFF", static_cast<int>(setup.speakerVolume), dc / 10, dc % 10);
-    RightAligned(20, text, DVR_COLOR_WHITE);
-    if (debug) {
+    t.state = text;
+    if (t.debug) {
         char sensor[129] = {};
         if (str_gsensor)
             std::memcpy(sensor, str_gsensor, 128);  // the task may be rewriting it
-        Box(40, 380, 644, sensor, DVR_COLOR_GREY);
+        t.sensor = sensor;
     }
-    Left(40, 412, g_LastMakeFile, DVR_COLOR_WHITE);
-    Left(40, 444, date, DVR_COLOR_WHITE);
-    if (debug)
+    t.file = g_LastMakeFile;
+    if (t.debug) {
         std::snprintf(text, sizeof text, "[%s]", __DATE__);
-    else
-        Version(text, sizeof text);
-    RightAligned(444, text, DVR_COLOR_WHITE);
-    if (!debug)
+        t.corner = text;
+    } else {
+        t.corner = t.version;
+    }
+    if (t.debug) {
+        std::snprintf(text, sizeof text, "MCU Ver: %d", static_cast<int>(app.mcuVersion));
+        t.mcu = text;
+        int battery = Tenths(app.batteryVoltage);
+        std::snprintf(text, sizeof text, "Battery: %d.%d", battery / 10, battery % 10);
+        t.battery = text;
+        t.batteryColour = app.charging ? DVR_COLOR_RED : DVR_COLOR_GREY;
+        std::snprintf(text, sizeof text, "Temp   : %d  ", static_cast<int>(app.temperature));
+        t.temperature = text;
+        std::snprintf(text, sizeof text, "DC     : %d.%d ", dc / 10, dc % 10);
+        t.dc = text;
+        t.error = dvr_last_error;
+    }
+    // The plane the OSD draws into: the LCD's when it is on, else the TV's.
+    int width = 0, height = 0;
+    if (!DvrDisplayOSDSize(hDsp, &width, &height))
         return;
-    std::snprintf(text, sizeof text, "MCU Ver: %d", static_cast<int>(app.mcuVersion));
-    Box(40, 52, 208, text, DVR_COLOR_GREY);
-    int battery = Tenths(app.batteryVoltage);
-    std::snprintf(text, sizeof text, "Battery: %d.%d", battery / 10, battery % 10);
-    Box(40, 84, 208, text, app.charging ? DVR_COLOR_RED : DVR_COLOR_GREY);
-    std::snprintf(text, sizeof text, "Temp   : %d  ", static_cast<int>(app.temperature));
-    Box(40, 116, 208, text, DVR_COLOR_GREY);
-    std::snprintf(text, sizeof text, "DC     : %d.%d ", dc / 10, dc % 10);
-    Box(40, 148, 208, text, DVR_COLOR_GREY);
-    Box(40, 212, 644, dvr_last_error, DVR_COLOR_GREY);
+    for (const OsdBox& box : OsdLayout(t, width, height))
+        Draw(box);
 }
 
 DVRDSP_HANDLE BboxAppChangeDisplay(DVRDSP_HANDLE dsp, int toLcd, DvrDisplayParam* display)

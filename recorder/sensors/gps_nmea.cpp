@@ -3,6 +3,7 @@
 
 #include "dvr_message.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -108,9 +109,17 @@ bool Sound(const char* text, size_t length)
 bool GpsClockTime(int yy, int month, int day, int hour, int minute, int second, int timeZone, time_t floor,
     time_t* out)
 {
-    static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || hour > 23 || minute > 59 || second > 60
-        || yy < 0 || yy > 99 || timeZone < -24 || timeZone > 24)
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || yy < 0 || yy > 99 || timeZone < -24 || timeZone > 24)
+        return false;
+    // Two-digit years are 2000 to 2099, where every fourth year is a leap
+    // year (2000 included).
+    int monthDays = kDays[month - 1] + (month == 2 && yy % 4 == 0 ? 1 : 0);
+    if (day < 1 || day > monthDays || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
+        return false;
+    // A leap second is inserted only as 23:59:60 UTC on the last day of a
+    // quarter (June and December in practice).
+    if (second == 60 && (hour != 23 || minute != 59 || day != monthDays || month % 3 != 0))
         return false;
     std::tm t{};
     t.tm_year = 100 + yy;
@@ -125,7 +134,9 @@ bool GpsClockTime(int yy, int month, int day, int hour, int minute, int second, 
         return false;
     for (int era = 0; when < floor && era < 8; ++era)
         when += static_cast<time_t>(kGpsEraSeconds);
-    if (when < floor)
+    // A later time than one era past the floor cannot come from a receiver
+    // that rolled over, nor from this firmware's life: a damaged date.
+    if (when < floor || when >= floor + static_cast<time_t>(kGpsEraSeconds))
         return false;
     *out = when + static_cast<time_t>(timeZone) * 3600;
     return true;
@@ -178,8 +189,14 @@ void GpsReader::received(const char* bytes, size_t size, long now, const GpsSitu
         }
         size_t start = static_cast<size_t>(dollar - m_buffer);
         size_t end = start;
-        while (end + 1 < m_used && !(m_buffer[end] == '\r' && m_buffer[end + 1] == '\n'))
+        while (end + 1 < m_used && !(m_buffer[end] == '\r' && m_buffer[end + 1] == '\n')) {
+            // A '$' before the line end: the receiver cut the sentence
+            // before it short (a reset, a lost byte run); the new one
+            // starts here.
+            if (m_buffer[end] == '$')
+                start = end;
             ++end;
+        }
         if (end + 1 >= m_used) {
             // An unfinished sentence: kept for the next read, so a sentence
             // that arrives in pieces is still read whole.
@@ -209,10 +226,14 @@ void GpsReader::sentence(const char* text, size_t length, long now, const GpsSit
     char line[GPS_LINE_BUFFER];
     std::memcpy(line, text, length);
     line[length] = '\0';
-    if (std::strncmp(line, "$GPRMC", 6) == 0) {
+    // Any talker: "$GP" (GPS alone), "$GN" (several constellations), "$GL",
+    // "$GA", "$BD" ...
+    bool talker = length >= 6 && std::isupper(static_cast<unsigned char>(line[1]))
+        && std::isupper(static_cast<unsigned char>(line[2]));
+    if (talker && std::strncmp(line + 3, "RMC", 3) == 0) {
         if (rmc(line, now, situation))
             m_sink->record(line, static_cast<int>(length));
-    } else if (std::strncmp(line, "$GPGSA", 6) == 0) {
+    } else if (talker && std::strncmp(line + 3, "GSA", 3) == 0) {
         gsa(line);
     }
 }

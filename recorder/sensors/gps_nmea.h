@@ -40,7 +40,9 @@ constexpr long long kGpsEraSeconds = 1024LL * 7 * 24 * 3600;
 // to set, or false when the fields are not a date. A satellite time before
 // `floor` (the firmware's build) comes from a receiver whose week number
 // rolled over; it moves forward by whole 1024-week eras until it is not
-// earlier than `floor`, so the clock is never set before the build.
+// earlier than `floor`, so the clock is never set before the build. A time
+// one era or more past `floor` is refused (no rollover explains it), as are
+// 29 February of a common year and a second 60 that is no leap second.
 bool GpsClockTime(int yy, int month, int day, int hour, int minute, int second, int timeZone, time_t floor,
     time_t* out);
 

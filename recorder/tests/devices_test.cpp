@@ -8,6 +8,7 @@
 #include "dvr_log.h"
 #include "dvr_mcu.h"
 #include "dvr_time.h"
+#include "zv_trace.h"
 
 #include <atomic>
 #include <chrono>
@@ -353,6 +354,27 @@ TEST_F(DevicesTest, McuReadingsCommandsAndPowerDown)
     EXPECT_EQ(McuGetVersion(&value), 0);
     EXPECT_EQ(McuPowerDown(1), 0);
     EXPECT_EQ(McuCpuReset(), 0);
+}
+
+// A board at its usual trace level does not print a line per device call
+// (the watchdog alone is kicked every few seconds); a board set to show
+// details does.
+TEST_F(DevicesTest, DeviceCallTraceOnlyAtDetailLevel)
+{
+    StandAlone();
+    ASSERT_EQ(McuInit(), 1);
+    std::string shown[2];
+    const int levels[2] = {ZV_TRACE_INFO, ZV_TRACE_DETAIL};
+    for (int i = 0; i < 2; ++i) {
+        ZV_TraceSetLevel(levels[i]);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(McuWdtReset(30), 1);
+        shown[i] = testing::internal::GetCapturedStderr();
+    }
+    ZV_TraceSetLevel(-1);
+    EXPECT_EQ(shown[0].find("device McuWdtReset"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("device McuWdtReset 30 -> 1"), std::string::npos) << shown[1];
+    EXPECT_TRUE(Called("McuWdtReset 30")) << "the tests still observe the call";
 }
 
 TEST_F(DevicesTest, LogClientRecords)

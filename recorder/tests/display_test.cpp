@@ -183,15 +183,74 @@ TEST_F(DisplayTest, OsdOfEveryStatusMatchesItsGolden)
     }
 }
 
-TEST_F(DisplayTest, OnTheLcdTheLayoutIsCutAndRightAlignedBoxesBeyondItDrawNothing)
+// The 480 x 320 LCD of the stand-alone setting: the OSD is laid out for it,
+// every box on the screen in every mode, so no fill is cut or skipped.
+TEST_F(DisplayTest, OnTheLcdEveryBoxIsOnTheScreen)
+{
+    Open(false);
+    g_pBbAppInst->gpsExist = 1;
+    g_pBbAppInst->gpsFix = 1;
+    g_pBbAppInst->dvrMode = 2;
+    std::snprintf(dvr_last_error, DVR_LAST_ERROR_SIZE, "%s", "DvrStart() error!");
+    struct Case {
+        const char* name;
+        int debug, preview;
+    } cases[] = {{"osd_lcd_inf", 0, 0}, {"debug (shows the build date: no golden)", 1, 0}, {"osd_lcd_wait_card", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DvrRect all {0, 0, m_width, m_height};
+        DvrDisplayOSDTransP(hDsp, &all);
+        g_pBbAppInst->debugDisplay = c.debug;
+        g_prev_start = c.preview;
+        testing::internal::CaptureStdout();
+        osd_prepare();
+        osd_prepare();  // the phase with "GPS " lit
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("FB_Fill_16"), std::string::npos) << out;
+        if (c.debug) {
+            // The four values in two columns under the top rows, the last
+            // failure under them.
+            EXPECT_GT(Count(0, 64, 240, 132, DVR_COLOR_GREY), 0) << "MCU version, temperature";
+            EXPECT_GT(Count(240, 64, 480, 132, DVR_COLOR_GREY), 0) << "battery, DC";
+            EXPECT_GT(Count(0, 132, 480, 164, DVR_COLOR_GREY), 0) << "last failure";
+        } else {
+            EXPECT_EQ(golden::Check(c.name, Screen()), "");
+        }
+    }
+    // The version at the bottom right and the date at the bottom left.
+    g_pBbAppInst->debugDisplay = 0;
+    g_prev_start = 0;
+    osd_prepare();
+    EXPECT_GT(Count(240, 256, 480, 320, DVR_COLOR_WHITE), 0) << "version";
+    EXPECT_GT(Count(0, 256, 240, 320, DVR_COLOR_WHITE), 0) << "date";
+    EXPECT_GT(Count(240, 0, 480, 64, DVR_COLOR_WHITE), 0) << "GPS, microphone, volume, voltage";
+}
+
+// A fill past the edge is cut every time but reported once per display,
+// not at every refresh of the OSD.
+TEST_F(DisplayTest, ACropIsReportedOncePerDisplay)
 {
     Open(false);
     testing::internal::CaptureStdout();
-    osd_prepare();
+    for (int i = 0; i < 3; ++i) {
+        DvrRect wide {400, 300, 90, 10};
+        DvrRect tall {10, 300, 10, 30};
+        DvrRect outside {480, 10, 5, 5};
+        EXPECT_EQ(DvrDisplayOSDBlack(hDsp, &wide), 1);
+        EXPECT_EQ(DvrDisplayOSDBlack(hDsp, &tall), 1);
+        EXPECT_EQ(DvrDisplayOSDBlack(hDsp, &outside), 0);
+    }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(golden::Check("osd_lcd_inf", Screen()), "");
-    // "V1.04.2" right-aligned at y 444 starts at 684 - 7 x 16 = 572.
-    EXPECT_NE(out.find("x(572)y(444)screen(480)(320)"), std::string::npos) << out;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("FB_Fill_16 draw width is over the screen"), 1) << out;
+    EXPECT_EQ(count("FB_Fill_16 draw height is over the screen"), 1) << out;
+    EXPECT_EQ(count("FB_Fill_16 start x,y pos is over the screen"), 1) << out;
+    EXPECT_EQ(Count(0, 0, 480, 320, DVR_COLOR_BLACK), 80 * 10 + 10 * 20) << "cut the same way every time";
 }
 
 TEST_F(DisplayTest, AVoltageNotMeasuredYetReadsZero)

@@ -21,6 +21,10 @@ class ZvdvrProcess {
 public:
     ZvdvrProcess(const zvtest::TempBoardRoot& root, std::vector<std::string> args) : m_log(root.host("/zvdvr.log"))
     {
+        // The tests read the device services' call trace (detail level).
+        std::string level = root.host("/etc/zvtrace.level");
+        if (access(level.c_str(), F_OK) != 0)
+            zvtest::WriteFile(level, "3\n");
         m_pid = fork();
         if (m_pid == 0) {
             FILE* out = std::freopen(m_log.c_str(), "w", stdout);

@@ -107,6 +107,12 @@ void BoardPower::step(long long nowMs)
         return;
     }
     SimPowerRequest request = SimTakePowerRequest();
+    if (request == SimPowerMcuOffHalt) {
+        // Both came between two looks: the MCU's command, then "halt".
+        if (!m_mcuOffAtMs)
+            m_mcuOffAtMs = nowMs;
+        request = SimPowerHalt;
+    }
     if (nowMs - m_lastLookMs >= 200) {
         m_lastLookMs = nowMs;
         m_writeBack.observe(nowMs);
@@ -144,6 +150,7 @@ void BoardPower::step(long long nowMs)
         if (!m_mcuOffAtMs)
             m_mcuOffAtMs = nowMs + 1000;
         break;
+    case SimPowerMcuOffHalt:  // taken apart above
     case SimPowerNone:
         break;
     }

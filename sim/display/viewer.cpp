@@ -61,6 +61,11 @@ void SimViewer::stop()
         m_thread.join();
 }
 
+int SimViewerPlace(int start, int size, int windowSize)
+{
+    return start + std::max(0, (size - windowSize) / 2);
+}
+
 void SimViewer::run()
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -70,8 +75,17 @@ void SimViewer::run()
     }
     int lcdW = kLcdWidth * m_scale, lcdH = kLcdHeight * m_scale;
     int width = lcdW + kGap + kTvWidth + kGap, height = std::max(lcdH, kTvHeight) + kStrip;
-    SDL_Window* window = SDL_CreateWindow("boardsim: LCD | TV out | LEDs 19 20 21 40 | power",
-        SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    // Centred on the first display, but never past its left or top edge: SDL
+    // centres a window wider than the screen at a negative x, and with no
+    // window manager to move it the LCD's left edge would be cut off.
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 || SDL_GetDisplayBounds(0, &bounds) == 0) {
+        x = SimViewerPlace(bounds.x, bounds.w, width);
+        y = SimViewerPlace(bounds.y, bounds.h, height);
+    }
+    SDL_Window* window = SDL_CreateWindow("boardsim: LCD | TV out | LEDs 19 20 21 40 | power", x, y, width,
+        height, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     SDL_Texture* lcdTexture = renderer
         ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kLcdWidth, kLcdHeight)

@@ -10,6 +10,11 @@
 #include <atomic>
 #include <thread>
 
+// Where the window starts along one axis of a display that spans
+// [start, start + size): centred, or at the display's start when the
+// window is larger.
+int SimViewerPlace(int start, int size, int windowSize);
+
 class SimViewer {
 public:
     explicit SimViewer(int scale);

@@ -107,6 +107,36 @@ TEST_F(Power, HaltAfterAnMcuPowerDownKeepsTheMcusWakeUpRule)
     EXPECT_TRUE(SimPowerOn());
 }
 
+// The recorder's power-down: the MCU's command and "halt" a moment later,
+// both before the simulator looks again; the MCU still wakes the board by
+// its rule.
+TEST_F(Power, HaltRightAfterAnMcuPowerDownKeepsTheMcusWakeUpRule)
+{
+    McuCommand(8, 125);  // wake above 12.5 V
+    McuCommand(6, 2);    // low car battery
+    board_halt();
+    m_power->step(1000);
+    EXPECT_FALSE(SimPowerOn());
+    SimMcuSetRegister(3, 120);
+    m_power->step(1100);
+    EXPECT_FALSE(SimPowerOn());
+    SimMcuSetRegister(3, 131);
+    m_power->step(1200);
+    EXPECT_TRUE(SimPowerOn());
+    EXPECT_EQ(SimBootCount(), 2);
+
+    // A "reboot" after the command does not restart the board either.
+    McuCommand(7, 60);  // wake below 60 C
+    McuCommand(6, 1);   // over-temperature
+    board_reboot();
+    m_power->step(2000);
+    EXPECT_FALSE(SimPowerOn());
+    SimMcuSetRegister(2, 50);
+    m_power->step(2100);
+    EXPECT_TRUE(SimPowerOn());
+    EXPECT_EQ(SimBootCount(), 3);
+}
+
 TEST_F(Power, McuCpuResetRestarts)
 {
     McuCommand(5, 1);

@@ -259,6 +259,70 @@ TEST_F(ListTest, TouchSelectsRowsAndRemovedRowsLeaveNoTrace)
     EXPECT_EQ(list.GetTopItem(), nullptr);
 }
 
+// Taps select the row drawn under them: rows begin below the top margin,
+// and a tap in the margin selects nothing.
+TEST_F(ListTest, TapsFollowTheTopMargin)
+{
+    Sink sink(&log);
+    RVXListBox list(nullptr, RVXRect(20, 40, 200, 100), 20, nullptr);
+    list.SetMargin(14, 0, 0, 0);  // rows drawn at y 54, 74, 94, 114
+    list.RegTouchUpHandler(&sink, static_cast<RVXListBox::Handler>(&Sink::ItemUp));
+    for (const char* n : {"zero", "one", "two", "three"})
+        list.AddItem(new RVXListBoxItem(n, 0, nullptr, nullptr));
+    list.Show();
+    struct Case {
+        int y;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {68, {"up zero"}},  // the first drawn row (54 to 74)
+        {75, {"up one"}},
+        {113, {"up two"}},
+        {133, {"up three"}},
+        {47, {}},           // the margin above the rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        Touch({{3, 50, c.y}, {4, 50, c.y}});
+        EXPECT_EQ(log, c.calls);
+        EXPECT_EQ(RVXEvent::GetCapture(), nullptr);
+        log.clear();
+    }
+}
+
+// A list without a background picture: a row no longer held and the rows of
+// a page turned away are erased to the list's colour.
+TEST_F(ListTest, WithoutAPictureOldRowsAndTheHeldRowAreErased)
+{
+    RVXListBox list(nullptr, RVXRect(20, 40, 200, 100), 20, nullptr);  // 5 rows a page
+    list.SetBgColor(GR_RGB(40, 40, 90));
+    list.SetNormalTextColor(GR_RGB(255, 255, 255));
+    for (const char* n : {"MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM", "MMMMMMMM"})
+        list.AddItem(new RVXListBoxItem(n, 0, nullptr, nullptr));
+    list.Show();
+    Drain();
+    const std::uint16_t background = Pixel(215, 139);  // right of every text
+    auto marked = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 20; x < 220; ++x)
+                n += Pixel(x, y) != background;
+        return n;
+    };
+    ASSERT_GT(marked(100, 140), 0) << "rows 3 and 4 drawn";
+
+    // Held: the row is filled; released: erased again.
+    Touch({{3, 200, 110}});
+    EXPECT_GT(marked(100, 120), 300) << "the held row's fill";
+    Touch({{4, 200, 110}});
+    EXPECT_EQ(Pixel(200, 110), background);
+
+    // The second page holds two items: rows 3 to 5 of the first are gone.
+    list.PageDown(1);
+    list.Redraw(false);
+    EXPECT_GT(marked(40, 80), 0);
+    EXPECT_EQ(marked(80, 140), 0);
+}
+
 TEST_F(ListTest, ScreenshotOfBarsAndAList)
 {
     m_app->LoadDefaultFont(kTestCjkFont, 16);

@@ -6,17 +6,36 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+
+namespace {
+
+std::string g_root;
+
+// The run's board goes when the run ends (a replay, or libFuzzer's exit).
+void RemoveRoot()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(g_root, ignored);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The loader reads board paths; a fuzz run is its own board.
-    static std::string root = [] {
-        char folder[] = "/tmp/rvx_theme_fuzz_XXXXXX";
-        if (!mkdtemp(folder))
+    // The loader reads board paths; a fuzz run is its own board, in the
+    // temporary folder ($TMPDIR, else /tmp).
+    static const std::string& root = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/rvx_theme_fuzz_XXXXXX";
+        if (!mkdtemp(folder.data()))
             std::abort();
-        setenv("ZV_BOARD_ROOT", folder, 1);
-        return std::string(folder);
+        setenv("ZV_BOARD_ROOT", folder.c_str(), 1);
+        g_root = folder;
+        std::atexit(RemoveRoot);
+        return std::cref(g_root);
     }();
     std::string path = root + "/theme.xml";
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -1,5 +1,6 @@
 // The player program run as the UI runs it: commands on 0xA004, reports on
 // 0xA003, frames in the shared-memory block 0xB000.
+#include "display_shared.h"
 #include "player_fixture.h"
 #include "zvbb_msg.h"
 #include "zvbbipc.h"
@@ -7,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,39 @@ TEST_F(PlayerProgram, ASignalEndsThePlayerWithItsReport)
     ASSERT_EQ(waitpid(m_pid, &status, 0), m_pid);
     m_pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// "zvmp play" alone: a recording plays to its end and a still picture is
+// shown for a moment; both end the program.
+TEST_F(PlayerTest, PlayAloneEndsForRecordingsAndStills)
+{
+    for (const auto& file : {std::make_pair(GetRecordings().still, "CAPTURE/still.jpg"),
+             std::make_pair(GetRecordings().shortAvi, "short.avi")}) {
+        SCOPED_TRACE(file.second);
+        std::string path = OnCard(file.first, file.second);
+        char* argv[] = {const_cast<char*>(ZVMP_PATH), const_cast<char*>("play"), path.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, ZVMP_PATH, nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i) {  // a generous minute on a loaded machine
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                usleep(100 * 1000);
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(ended) << "zvmp play never returned";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // The LCD's graphics plane was cleared to the key colour, so the
+        // picture below it shows.
+        const std::uint16_t* plane = SimGraphicsPlane(0);
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(plane[0], 0xF4F9);
+        EXPECT_EQ(plane[480 * 320 - 1], 0xF4F9);
+    }
 }
 
 }  // namespace

@@ -240,10 +240,21 @@ void SimSetPower(bool on)
 void SimRequestPower(SimPowerRequest request)
 {
     SimStateBlock& b = SimBlock();
-    // A switch-off wins over a restart asked for at the same moment.
+    // A switch-off wins over a restart asked for at the same moment. A
+    // "halt" or "reboot" after an MCU power-down command keeps the command:
+    // the MCU cuts the power with its code whatever the CPU does.
     int old = b.powerRequest.load();
-    while ((old == SimPowerNone || request == SimPowerMcuOff || request == SimPowerHalt)
-        && !b.powerRequest.compare_exchange_weak(old, request)) {
+    for (;;) {
+        int next = request;
+        bool afterMcuOff = old == SimPowerMcuOff || old == SimPowerMcuOffHalt;
+        if (afterMcuOff && (request == SimPowerHalt || request == SimPowerReboot))
+            next = SimPowerMcuOffHalt;
+        else if (old == SimPowerMcuOffHalt)
+            return;
+        else if (!(old == SimPowerNone || request == SimPowerMcuOff || request == SimPowerHalt))
+            return;
+        if (b.powerRequest.compare_exchange_weak(old, next))
+            return;
     }
 }
 

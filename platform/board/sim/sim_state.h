@@ -38,6 +38,7 @@ enum SimPowerRequest {
     SimPowerHalt = 2,       // "halt" run on the board
     SimPowerMcuReset = 3,   // MCU CPU reset command, or watchdog expiry
     SimPowerMcuOff = 4,     // MCU power-down command
+    SimPowerMcuOffHalt = 5, // MCU power-down command, then "halt" or "reboot"
 };
 void SimSetPower(bool on);
 // Records a request; the simulator acts on it (restart or switch off).

@@ -39,6 +39,36 @@ TEST_F(NanoxTest, DrawingIsClippedToWhatOfTheWindowCanBeSeen)
     GrSetGCRegion(m_gc, 0);
 }
 
+// Raising a window repaints and exposes what the windows in front covered,
+// also when the part left visible was one rectangle (a window covering a
+// side) or nothing at all.
+TEST_F(NanoxTest, RaisingAWindowRepaintsWhatWasCovered)
+{
+    struct Case {
+        int x, y, w, h;  // the window in front, over the back one at (4, 4) 40 x 30
+    } cases[] = {{4, 20, 40, 14}, {30, 0, 30, 48}, {0, 0, 64, 48}, {10, 10, 5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        GR_WINDOW_ID back = GrNewWindow(GR_ROOT_WINDOW_ID, 4, 4, 40, 30, 0, kBlue, 0);
+        GR_WINDOW_ID front = GrNewWindow(GR_ROOT_WINDOW_ID, c.x, c.y, c.w, c.h, 0, kRed, 0);
+        GrSelectEvents(back, GR_EVENT_MASK_EXPOSURE);
+        GrMapWindow(back);
+        GrMapWindow(front);
+        TakeEvents();
+        int px = c.x + c.w / 2 > 43 ? 40 : c.x + c.w / 2, py = c.y + c.h / 2 > 33 ? 30 : c.y + c.h / 2;
+        ASSERT_EQ(Pixel(px, py), kRed565);
+        GrRaiseWindow(back);
+        EXPECT_EQ(Pixel(px, py), kBlue565) << "the raised window's background";
+        std::vector<GR_EVENT> events = TakeEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, GR_EVENT_TYPE_EXPOSURE);
+        EXPECT_EQ(events[0].exposure.wid, back);
+        GrDestroyWindow(front);
+        GrDestroyWindow(back);
+        TakeEvents();
+    }
+}
+
 TEST_F(NanoxTest, UnmappingUncoversWhatWasBehindAndExposesIt)
 {
     GR_WINDOW_ID app = GrNewWindow(GR_ROOT_WINDOW_ID, 0, 0, kWidth, kHeight, 0, kBlue, 0);

@@ -76,6 +76,17 @@ TEST_F(ImageTest, BmpVariantsDecodeToTheSamePicture)
         {"4-bit palette", Bmp(3, 2, 4, pal4Bottom, palette, 0, 5)},
         {"16-bit 565 masks, top-down", Bmp(3, -2, 16, rows565Top, masks565, 3)},
         {"32-bit top-down", Bmp(3, -2, 32, bgra32Top)},
+        // Run-length compressed, bottom row first. RLE8: runs of one pixel
+        // and absolute pixels cut at the right edge; a delta that skips a
+        // pixel (palette entry 0 stays) and a run cut at the edge. RLE4: a
+        // run of two alternating pixels, absolute pixels.
+        {"RLE8", Bmp(3, 2, 8, std::string("\x01\x03\x00\x03\x04\x00\x00\x00\x00\x00"
+                                          "\x01\x00\x01\x01\x03\x02\x00\x01", 18), palette, 1, 5)},
+        {"RLE8 with a delta", Bmp(3, 2, 8, std::string("\x01\x03\x01\x04\x01\x00\x00\x00"
+                                                       "\x00\x02\x01\x00\x01\x01\x01\x02\x00\x01", 18),
+                                  palette, 1, 5)},
+        {"RLE4", Bmp(3, 2, 4, std::string("\x02\x34\x01\x00\x00\x00\x00\x03\x01\x20\x00\x01", 12),
+                     palette, 2, 5)},
     };
     const std::uint16_t expected[2][3] = {{kRed565, kGreen565, kBlue565}, {kWhite565, 0, kRed565}};
     for (const Case& c : cases) {
@@ -109,7 +120,10 @@ TEST_F(ImageTest, DamagedBmpFilesAreRefused)
         {"zero width", Bmp(0, 2, 24, "")},
         {"negative width", Bmp(-3, 2, 24, std::string(24, '\0'))},
         {"unknown depth", Bmp(3, 2, 7, std::string(24, '\0'))},
-        {"run-length compressed", Bmp(3, 2, 8, std::string(24, '\0'), "", 1)},
+        {"RLE8 top-down", Bmp(3, -2, 8, std::string("\x00\x01", 2), "", 1)},
+        {"RLE8 cut inside absolute pixels", Bmp(3, 2, 8, std::string("\x00\x03\x01", 3), "", 1)},
+        {"RLE8 cut inside a delta", Bmp(3, 2, 8, std::string("\x00\x02\x01", 3), "", 1)},
+        {"RLE on 24-bit pixels", Bmp(3, 2, 24, std::string(24, '\0'), "", 1)},
         {"palette past the end", Bmp(3, 2, 8, "", "", 0, 200)},
         {"offset past the end", [&] {
              std::string f = good;

@@ -159,10 +159,11 @@ TEST_P(GpsLog, GivesTheExpectedRecordsNoticesAndClock)
 
 INSTANTIATE_TEST_SUITE_P(Logs, GpsLog,
     testing::Values("fix", "fix_2d_nofix", "silence", "twelve_hours", "garbage", "split_reads", "event_holds_clock",
-        "rollover", "clock_refused"));
+        "rollover", "clock_refused", "cut_sentence", "other_talkers"));
 
-// The clock rule on its own: the time zone, dates that are no dates, and a
-// receiver whose week number rolled over.
+// The clock rule on its own: the time zone, dates that are no dates, leap
+// days and seconds, a receiver whose week number rolled over, and dates past
+// what a rollover explains.
 TEST(GpsClockTime, TimeZoneDatesAndRollover)
 {
     Utc();
@@ -183,6 +184,16 @@ TEST(GpsClockTime, TimeZoneDatesAndRollover)
         {1, 5, 20, 12, 0, 0, 0, true, "2021-01-03 12:00:00"},   // 2001 + 1024 weeks
         {20, 6, 1, 0, 0, 0, 0, true, "2020-06-01 00:00:00"},    // the floor itself
         {20, 5, 31, 23, 59, 59, 0, true, "2040-01-15 23:59:59"},  // a second before it
+        {99, 8, 22, 10, 0, 0, 0, false, ""},   // "220899": far past what any rollover explains
+        {40, 1, 16, 0, 0, 0, 0, false, ""},    // one era past the floor
+        {40, 1, 15, 23, 59, 59, 0, true, "2040-01-15 23:59:59"},
+        {25, 2, 29, 12, 0, 0, 0, false, ""},   // 2025 is a common year
+        {24, 2, 29, 12, 0, 0, 0, true, "2024-02-29 12:00:00"},
+        {26, 6, 30, 23, 59, 60, 0, true, "2026-07-01 00:00:00"},  // a leap second
+        {26, 12, 31, 23, 59, 60, 1, true, "2027-01-01 01:00:00"},
+        {26, 6, 30, 23, 58, 60, 0, false, ""},  // second 60 in another minute
+        {26, 6, 29, 23, 59, 60, 0, false, ""},  // ... on another day
+        {26, 5, 31, 23, 59, 60, 0, false, ""},  // ... at the end of another month
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.yy << "-" << c.month << "-" << c.day << " " << c.hour << " zone " << c.zone);

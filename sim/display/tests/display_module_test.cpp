@@ -74,3 +74,21 @@ TEST_F(DisplayModuleTest, ViewerRunsOnAWindowlessVideoDriver)
 }
 
 }  // namespace
+
+// With no window manager the window stays where it is made: centred, but
+// a window wider or taller than the display starts at its edge, so the
+// LCD's left part is on the screen.
+TEST(ViewerPlace, CentredButNeverPastTheDisplaysEdge)
+{
+    struct Case {
+        int start, size, window, expected;
+    } cases[] = {
+        {0, 1920, 1240, 340},
+        {0, 1176, 1240, 0},   // SDL's centring gives -32
+        {0, 1240, 1240, 0},
+        {1920, 1024, 1240, 1920},  // a second display to the right
+        {0, 600, 356, 122},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimViewerPlace(c.start, c.size, c.window), c.expected) << c.start << " " << c.size << " " << c.window;
+}

@@ -151,13 +151,24 @@ void SimScene::render(const SimSceneState& s, int width, int height, std::uint8_
 
     // The clock: seconds and milliseconds of the capture time and the frame
     // number, and a marker sweeping once a second, so no two frames match.
+    // It sits in the band of SimSceneClockBand, clear of the recorder's
+    // frame stamps and of the OSD and second camera on the screen.
     char text[48];
     long long ms = s.timeNs / 1000000;
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld %llu", ms / 3600000 % 24, ms / 60000 % 60,
         ms / 1000 % 60, ms % 1000, static_cast<unsigned long long>(s.sequence % 1000000));
     int cell = std::max(2, height / 120);
-    p.rect(0, 0, int(std::strlen(text)) * 4 * cell + 2 * cell, 7 * cell, Yuv{16, 128, 128});
-    DrawText(p, text, cell, cell, cell, Yuv{235, 128, 128});
+    int top = 0, bottom = 0;
+    SimSceneClockBand(height, &top, &bottom);
+    p.rect(0, top, int(std::strlen(text)) * 4 * cell + 2 * cell, 7 * cell, Yuv{16, 128, 128});
+    DrawText(p, text, cell, top + cell, cell, Yuv{235, 128, 128});
     int marker = int((ms % 1000) * (width - cell) / 1000);
-    p.rect(marker, 7 * cell, cell, cell, Yuv{235, 128, 128});
+    p.rect(marker, top + 7 * cell, cell, cell, Yuv{235, 128, 128});
+}
+
+void SimSceneClockBand(int height, int* top, int* bottom)
+{
+    int cell = std::max(2, height / 120);
+    *top = height * 51 / 100;
+    *bottom = *top + 8 * cell;
 }

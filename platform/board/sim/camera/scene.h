@@ -3,7 +3,8 @@
 // the same moment sees the same picture. The still parts (sky, verge,
 // asphalt) are drawn once per size and copied; the moving parts (lane
 // marks, cars, the walking figure, the clock) are drawn per frame as rows
-// and rectangles, cheap enough for 1080p20 and 480p30 together.
+// and rectangles, cheap enough for 1080p20 and 480p30 together. The clock
+// strip is drawn just below the middle (SimSceneClockBand).
 //
 // Thread contract: a scene object belongs to one thread.
 #pragma once
@@ -19,6 +20,12 @@ struct SimSceneState {
     bool night = false;
     bool motion = false;      // someone walks in front of the car
 };
+
+// The rows [top, bottom) of the clock strip in a frame `height` rows high:
+// just below the middle, where neither the recorder's frame stamps (top
+// and bottom lines) nor the OSD's rows, nor the second camera's window in
+// the top right quarter of the screen, cover it.
+void SimSceneClockBand(int height, int* top, int* bottom);
 
 class SimScene {
 public:

@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,18 +93,53 @@ TEST(SimCamera, UnpluggedCameraDeliversNothing)
 }
 
 // Pixels of the luma plane that differ between two renderings, counted
-// below the clock strip at the top.
+// outside the clock strip.
 int ChangedBelowClock(const SimSceneState& a, const SimSceneState& b, int w, int h)
 {
     SimScene scene;
     std::vector<std::uint8_t> fa(w * h * 3 / 2), fb(w * h * 3 / 2);
     scene.render(a, w, h, fa.data());
     scene.render(b, w, h, fb.data());
-    int clockRows = 8 * std::max(2, h / 120) + 2;
+    int top = 0, bottom = 0;
+    SimSceneClockBand(h, &top, &bottom);
     int changed = 0;
-    for (int i = clockRows * w; i < w * h; ++i)
-        changed += fa[i] != fb[i];
+    for (int i = 0; i < w * h; ++i)
+        changed += (i / w < top || i / w >= bottom) && fa[i] != fb[i];
     return changed;
+}
+
+// The recorder stamps the top lines (y 4 to 36) and the bottom line (from
+// h - 24) of every frame; the screen shows the OSD in rows at the top and
+// the bottom and the second camera in the top right quarter. In front of a
+// parked car the scene's clock changes nothing there, at any size.
+TEST(SimScene, TheClockLeavesStampsOsdAndSecondCameraClear)
+{
+    for (const auto& size : {std::make_pair(1920, 1080), std::make_pair(640, 480), std::make_pair(720, 480),
+             std::make_pair(320, 240)}) {
+        const int w = size.first, h = size.second;
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        SimSceneState parked;
+        parked.driving = false;
+        parked.timeNs = 7123000000;
+        SimSceneState later = parked;
+        later.timeNs += 1458000000;
+        later.sequence = 44;
+        SimScene scene;
+        std::vector<std::uint8_t> a(w * h * 3 / 2), b(w * h * 3 / 2);
+        scene.render(parked, w, h, a.data());
+        scene.render(later, w, h, b.data());
+        int first = -1, last = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (a[y * w + x] != b[y * w + x]) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                }
+        ASSERT_GE(first, 0) << "the clock changes";
+        EXPECT_GT(first, h / 2) << "below the OSD's top rows and the second camera";
+        EXPECT_LT(last, h * 6 / 10) << "above the OSD's bottom rows and the bottom stamp";
+    }
 }
 
 TEST(SimScene, ParkedCarSeesAStillRoadUnlessSomeoneMoves)
