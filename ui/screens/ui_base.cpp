@@ -6,10 +6,9 @@
 
 #include "board.h"
 #include "hvbbsetup.h"
+#include "logo.h"
 #include "rvx_app.h"
 #include "rvx_font.h"
-
-#include <json-c/json.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,12 +23,6 @@ void (*UIBase::m_eventDataRelease)(unsigned) = nullptr;
 
 namespace {
 
-const char* const kLogoMarker = "/mnt/userdata/logo.json";
-const char* const kLogoImage = "/mnt/userdata/logo.bin";
-const char* const kLogoModel = "X52";
-// A marker larger than this is not ours: it is read as missing.
-constexpr size_t kMarkerLimit = 4096;
-
 const UILanguage kLanguages[] = {
     {0, "/usr/res/theme_kor.xml", "/usr/res/images/start-bgK.bmp", "kor"},
     {1, "/usr/res/theme_eng.xml", "/usr/res/images/start-bgE.bmp", "eng"},
@@ -38,95 +31,6 @@ const UILanguage kLanguages[] = {
     {4, "/usr/res/theme_esp.xml", "/usr/res/images/start-bgS.bmp", "eng"},
     {5, "/usr/res/theme_jpn.xml", "/usr/res/images/start-bgJ.bmp", "eng"},
 };
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size) {
-        ssize_t n = board_write(fd, p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes `size` bytes into a board file, replacing it.
-bool WriteBoardFile(const char* path, const void* data, size_t size)
-{
-    int fd = board_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "%s: Can't open \"%s\"!\n", "ChangeLogo", path);
-        return false;
-    }
-    bool ok = WriteAll(fd, data, size) && board_fsync(fd) == 0;
-    board_close(fd);
-    return ok;
-}
-
-bool CopyBoardFile(const char* from, const char* to)
-{
-    int in = board_open(from, O_RDONLY);
-    if (in < 0) {
-        std::fprintf(stderr, "%s: Can't open \"%s\"!\n", "ChangeLogo", from);
-        return false;
-    }
-    int out = board_open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0) {
-        std::fprintf(stderr, "%s: Can't open \"%s\"!\n", "ChangeLogo", to);
-        board_close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = board_read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0 || !WriteAll(out, buffer, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && board_fsync(out) == 0;
-    board_close(out);
-    board_close(in);
-    return ok;
-}
-
-// The marker's text, empty when it is missing, unreadable or too large.
-std::string ReadMarker()
-{
-    int fd = board_open(kLogoMarker, O_RDONLY);
-    if (fd < 0)
-        return {};
-    std::string text;
-    char buffer[1024];
-    for (;;) {
-        ssize_t n = board_read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > kMarkerLimit) {
-            text.clear();
-            break;
-        }
-    }
-    board_close(fd);
-    return text;
-}
-
-// Copies a string member of at most `limit` characters into `out`.
-void TakeMember(json_object* root, const char* key, size_t limit, std::string& out)
-{
-    json_object* member = nullptr;
-    if (!json_object_object_get_ex(root, key, &member) || !json_object_is_type(member, json_type_string))
-        return;
-    out.assign(json_object_get_string(member));
-    if (out.size() > limit)
-        out.resize(limit);
-}
 
 }  // namespace
 
@@ -210,39 +114,19 @@ bool UIBase::LoadLanguageTheme(int code)
     return language.code != 0 && app->LoadTheme(kLanguages[0].themePath);
 }
 
+// The logo file first, its marker after it (logo.h): a power cut between
+// the two leaves the old marker, and the next start copies again.
 bool UIBase::ChangeLogo(const char* set)
 {
     WatchLock();
-    json_object* root = json_object_new_object();
-    json_object_object_add(root, "model", json_object_new_string(kLogoModel));
-    json_object_object_add(root, "lang", json_object_new_string(set));
-    const char* text = json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN);
-    bool ok = WriteBoardFile(kLogoMarker, text, std::strlen(text));
-    json_object_put(root);
-    char source[64];
-    std::snprintf(source, sizeof source, "/usr/res/logo/logo_%s.bin", set);
-    ok = CopyBoardFile(source, kLogoImage) && ok;
-    board_sync();
+    bool ok = LogoInstall(set) != 0;
     WatchUnlock();
     return ok;
 }
 
 bool UIBase::ComfirmLogo(const char* set)
 {
-    std::string model, lang = "kor";
-    std::string text = ReadMarker();
-    if (!text.empty()) {
-        json_tokener* tokener = json_tokener_new();
-        json_object* root = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()));
-        if (root && json_object_is_type(root, json_type_object)) {
-            TakeMember(root, "model", 19, model);
-            TakeMember(root, "lang", 9, lang);
-        }
-        if (root)
-            json_object_put(root);
-        json_tokener_free(tokener);
-    }
-    if (model == kLogoModel && lang == set)
+    if (LogoIsInstalled(set))
         return false;
     ChangeLogo(set);
     SetupSave();
