@@ -157,7 +157,7 @@ int DvrLedOpenLines()
 {
     std::lock_guard<std::mutex> hold(g_lock);
     for (int led = 0; led < DVR_LED_COUNT; ++led) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "LED%d", led);
         if (gpio_request(kLines[led], name) != 0 || gpio_direction_output(kLines[led], kDark) != 0) {
             std::printf("GPIO #%d request fail (LED%d)\n", kLines[led], led);

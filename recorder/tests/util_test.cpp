@@ -2,6 +2,8 @@
 #include "app_util.h"
 #include "dvr_time.h"
 
+#include "temp_board.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,6 +75,7 @@ TEST(OemAppPrintf, ColouredLineAndNothingForNull)
 
 TEST(DvrGetmsTime, FollowsTheMonotonicClockOrTheInjectedOne)
 {
+    zvtest::TempBoardRoot board;  // the board's own clock since boot
     long a = DVRGetmsTime();
     long b = DVRGetmsTime();
     EXPECT_GE(b - a, 0);

@@ -30,5 +30,7 @@ for f in "${files[@]}"; do
   seconds=$(ffprobe -v error -select_streams v:0 -show_entries format=duration -of csv=p=0 "$f")
   echo "e2e: $name ${seconds}s: $streams"
 done
-grep -q "Closed /mnt/mmc/NORMAL" "$root.log" || fail "no recording was completed in the log"
+# The recorder's log lines go to the log daemon's file on the card: a run
+# cut by the reset leaves its file repaired at the next start.
+grep -Eqs "(Closed|Repaired) /mnt/mmc/NORMAL" "$card/hvlog.txt" || fail "no recording was completed in the card's log"
 echo "e2e: $(basename "$scenario") passed"

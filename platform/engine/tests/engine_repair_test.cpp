@@ -195,11 +195,17 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         EXPECT_LE(info.streams[0].keyPackets, info.streams[0].packets / 10 + 1) << "key frames from the IDR units";
         EXPECT_EQ(FfprobeStreams(Host(board)).size(), 3u);
         if (v.name == "cut" || v.name == "zero_tail" || v.name == "odd_end") {
-            // The sound ends with the front camera's picture, to the sample.
+            // The sound ends with the front camera's picture: never short of
+            // it (silence makes up to the sample), and past it by less than
+            // one of its frames, when the cut took the front camera's last
+            // frame after the sound that went with it (sound is written in
+            // whole chunks, and a repair keeps every whole one).
             std::size_t strh = whole.find("strh") + 8;
-            double picture = info.streams[0].packets * double(Le32(whole, strh + 20)) / Le32(whole, strh + 24);
+            double frame = double(Le32(whole, strh + 20)) / Le32(whole, strh + 24);
+            double picture = info.streams[0].packets * frame;
             ASSERT_EQ(info.streams[2].type, "audio");
-            EXPECT_NEAR(info.streams[2].seconds, picture, 1.0 / info.streams[2].sampleRate + 1e-9);
+            EXPECT_GE(info.streams[2].seconds, picture - 1.0 / info.streams[2].sampleRate - 1e-9);
+            EXPECT_LT(info.streams[2].seconds, picture + frame);
         }
     }
 }
