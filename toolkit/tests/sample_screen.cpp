@@ -33,7 +33,7 @@ SampleScreen::SampleScreen(const char* title, const char* const labels[10])
         GR_PF_RGB565, 0);
     for (int i = 0; i < 10; ++i) {
         auto* button = new SampleButton(this, RVXRect(12 + (i % 2) * 234, 44 + (i / 2) * 54, 222, 46), labels[i]);
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "button%d", i);
         button->SetName(name);
     }
