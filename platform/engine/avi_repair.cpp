@@ -135,17 +135,17 @@ public:
         return fits(at, streams) && content(at, streams) && chained(at, streams);
     }
 
-    // The chunk at `at` can be taken as it stands. One that is followed by
-    // no chunk is either the last one written (zeros or garbage may follow
-    // after a power cut) or has a wrong size: it is taken only when its data
-    // looks right and hides no other chunk.
+    // The chunk at `at` can be taken as it stands: a stream chunk whose data
+    // looks right, another chunk (JUNK, LIST) followed by a chunk, and in
+    // both cases one that hides no whole valid chunk. A size damaged into a
+    // larger one may still end on a chunk id by chance; taking such a chunk
+    // would swallow the chunks it covers. The last chunk written may be
+    // followed by zeros or garbage after a power cut.
     bool acceptable(std::uint64_t at, const std::vector<Stream>& streams) const
     {
         if (!fits(at, streams))
             return false;
-        if (chained(at, streams))
-            return true;
-        if (!content(at, streams))
+        if (streamOf(at, streams) >= 0 ? !content(at, streams) : !chained(at, streams))
             return false;
         for (std::uint64_t q = at + 8; q < at + 8 + std::uint64_t(size(at)); q += 2)
             if (resyncPoint(q, streams))

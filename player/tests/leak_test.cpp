@@ -25,6 +25,12 @@ long ResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Each play that ended kept its whole pipeline (its file, decoders and
 // buffers) when the bus messages it dropped were never released.
 TEST_F(PlayerTest, FiftyPlaysLeaveNoDescriptorOrMemoryBehind)
@@ -44,7 +50,11 @@ TEST_F(PlayerTest, FiftyPlaysLeaveNoDescriptorOrMemoryBehind)
     for (int i = 0; i < 50 && !HasFatalFailure(); ++i)
         playOnce();
     EXPECT_LE(OpenDescriptors(), descriptors + 2);
-    EXPECT_LT(ResidentKiB() - resident, 24 * 1024) << "KiB kept after 50 plays";
+    // AddressSanitizer keeps freed memory in quarantine (256 MiB), so the
+    // resident size says nothing there; its leak check at exit does.
+    if (!kAddressSanitizer) {
+        EXPECT_LT(ResidentKiB() - resident, 24 * 1024) << "KiB kept after 50 plays";
+    }
 }
 
 }  // namespace

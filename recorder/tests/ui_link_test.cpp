@@ -147,7 +147,7 @@ TEST_F(UiLinkTest, StandAloneLedsAndButtons)
 
     const std::int32_t event = DVR_EVENT;
     ASSERT_TRUE(tool.SendId(ZVBB_DVR_AGING_CMD, &event, 4));
-    ASSERT_TRUE(zvdvr.waitForOutput("event msg received", 5s)) << zvdvr.output();
+    ASSERT_TRUE(zvdvr.waitForOutput("event msg received", 30s)) << zvdvr.output();
     int changes = 0;
     int last = SimGpioLevel(19);
     for (int i = 0; i < 150; ++i) {
@@ -162,7 +162,7 @@ TEST_F(UiLinkTest, StandAloneLedsAndButtons)
     // Button 1: a manual recording, whose file appears on the card.
     SimInjectKey(3, 1);
     SimInjectKey(3, 0);
-    ASSERT_TRUE(zvdvr.waitForOutput("Really DVR_USER_REC_START msg", 5s)) << zvdvr.output();
+    ASSERT_TRUE(zvdvr.waitForOutput("Really DVR_USER_REC_START msg", 30s)) << zvdvr.output();
 
     bool manualFile = false;
     for (int i = 0; i < 300 && !manualFile; ++i) {

@@ -1,5 +1,6 @@
 // The keypad thread: camera-unplug and TV-out keys.
 #include "keypad.h"
+#include "util.h"
 
 #include "program_ports.h"
 #include "service_wiring.h"
@@ -28,15 +29,11 @@ int KeypadService::Start(const char* device)
         return 0;
     }
     m_run = true;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 0x20000);
-    int failed = pthread_create(&m_thread, &attributes, [](void* self) -> void* {
+    auto body = [](void* self) -> void* {
         static_cast<KeypadService*>(self)->Run();
         return nullptr;
-    }, this);
-    pthread_attr_destroy(&attributes);
-    if (failed) {
+    };
+    if (!UtilStartThread(&m_thread, 0x20000, body, this)) {
         std::fprintf(stderr, "%s: Can't create keypad thread!\n", "KeypadInit");
         m_run = false;
         board_close(m_fd);

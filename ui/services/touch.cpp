@@ -1,5 +1,6 @@
 // The touch panel thread, the LCD idle switch and the calibration calls.
 #include "touch.h"
+#include "util.h"
 
 #include "program_ports.h"
 #include "service_wiring.h"
@@ -26,15 +27,11 @@ int TouchService::Start(const char* device)
         m_lastActivity = m_ports.clock->NowMs();
     }
     m_run = true;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 0x20000);
-    int failed = pthread_create(&m_thread, &attributes, [](void* self) -> void* {
+    auto body = [](void* self) -> void* {
         static_cast<TouchService*>(self)->Run();
         return nullptr;
-    }, this);
-    pthread_attr_destroy(&attributes);
-    if (failed) {
+    };
+    if (!UtilStartThread(&m_thread, 0x20000, body, this)) {
         std::fprintf(stderr, "%s: Can't create touch thread!\n", "TouchInit");
         m_run = false;
         board_close(m_fd);

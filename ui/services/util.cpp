@@ -94,3 +94,13 @@ int UtilCopyFile(const char* from, const char* to)
         std::fprintf(stderr, "%s: Can't copy %s to %s: %s\n", "UtilCopyFile", from, to, std::strerror(errno));
     return ok ? 1 : 0;
 }
+
+bool UtilStartThread(pthread_t* thread, std::size_t stack, void* (*body)(void*), void* arg)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stack);
+    int failed = pthread_create(thread, &attributes, body, arg);
+    pthread_attr_destroy(&attributes);
+    return failed == 0;
+}

@@ -2,6 +2,10 @@
 // Thread contract: any thread.
 #pragma once
 
+#include <pthread.h>
+
+#include <cstddef>
+
 // 1 when the rear camera's video decoder ("/proc/tw9900_cif1", its status
 // register as hexadecimal text) is locked on a video signal, 0 when it is
 // not, -1 when the status cannot be read.
@@ -18,3 +22,7 @@ int GetBitCount(unsigned int value);
 // file copy, no program or shell involved, so that no file name ever
 // becomes a command.
 int UtilCopyFile(const char* from, const char* to);
+
+// Starts `body(arg)` on a thread of its own with a stack of `stack`
+// bytes: true when it runs. The device threads start this way.
+bool UtilStartThread(pthread_t* thread, std::size_t stack, void* (*body)(void*), void* arg);

@@ -1,6 +1,7 @@
 // The watch thread: start-up, the power input and rear camera, the MCU
 // values with the safeguards and charging, and the watchdog tick.
 #include "watch.h"
+#include "util.h"
 
 #include "program_ports.h"
 #include "service_wiring.h"
@@ -69,15 +70,11 @@ int Watch::Start()
     if (m_threadStarted)
         return 1;
     m_run = true;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 0x40000);
-    int failed = pthread_create(&m_thread, &attributes, [](void* self) -> void* {
+    auto body = [](void* self) -> void* {
         static_cast<Watch*>(self)->Run();
         return nullptr;
-    }, this);
-    pthread_attr_destroy(&attributes);
-    if (failed) {
+    };
+    if (!UtilStartThread(&m_thread, 0x40000, body, this)) {
         m_run = false;
         std::fprintf(stderr, "%s: Can't create watch thread!\n", "WatchInit");
         return 0;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -196,16 +198,17 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         EXPECT_EQ(FfprobeStreams(Host(board)).size(), 3u);
         if (v.name == "cut" || v.name == "zero_tail" || v.name == "odd_end") {
             // The sound ends with the front camera's picture: never short of
-            // it (silence makes up to the sample), and past it by less than
-            // one of its frames, when the cut took the front camera's last
-            // frame after the sound that went with it (sound is written in
-            // whole chunks, and a repair keeps every whole one).
+            // it (silence makes up to the sample). It may run past it when
+            // the cut took the front camera's last frames after the sound
+            // that went with them (sound is written in whole chunks as the
+            // pictures of either camera reach it, and a repair keeps every
+            // whole chunk), by a few of its frames at most.
             std::size_t strh = whole.find("strh") + 8;
             double frame = double(Le32(whole, strh + 20)) / Le32(whole, strh + 24);
             double picture = info.streams[0].packets * frame;
             ASSERT_EQ(info.streams[2].type, "audio");
             EXPECT_GE(info.streams[2].seconds, picture - 1.0 / info.streams[2].sampleRate - 1e-9);
-            EXPECT_LT(info.streams[2].seconds, picture + frame);
+            EXPECT_LT(info.streams[2].seconds, picture + 4 * frame);
         }
     }
 }
