@@ -196,7 +196,11 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         EXPECT_TRUE(info.streams[0].firstIsKey);
         EXPECT_LE(info.streams[0].keyPackets, info.streams[0].packets / 10 + 1) << "key frames from the IDR units";
         EXPECT_EQ(FfprobeStreams(Host(board)).size(), 3u);
-        if (v.name == "cut" || v.name == "zero_tail" || v.name == "odd_end") {
+        // A file cut before its first sound chunk has no sound to end.
+        bool hasSound = false;
+        for (const Chunk& c : chunks)
+            hasSound = hasSound || (c.at + 8 + c.size <= v.bytes.size() && whole.compare(c.at + 2, 2, "wb") == 0);
+        if ((v.name == "cut" || v.name == "zero_tail" || v.name == "odd_end") && hasSound) {
             // The sound ends with the front camera's picture: never short of
             // it (silence makes up to the sample). It may run past it when
             // the cut took the front camera's last frames after the sound
