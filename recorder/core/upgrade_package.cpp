@@ -4,6 +4,7 @@
 
 #include "board.h"
 #include "board_root.h"
+#include "evidence_chain.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -47,17 +48,6 @@ bool ReadAll(const std::string& path, std::string* out)
     }
     board_close(fd);
     return ok;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // An octal field of a tar header (NUL or space ended).
@@ -161,20 +151,11 @@ bool Header(std::string* archive, const std::string& name, std::size_t size, int
 
 }  // namespace
 
+// Keys are written as the evidence chain writes its own (hex, line breaks
+// and blanks allowed).
 bool UpgradeReadHexKey(const std::string& text, unsigned char* key, std::size_t size)
 {
-    std::string digits;
-    for (char c : text) {
-        if (HexValue(c) >= 0)
-            digits += c;
-        else if (c != '\n' && c != '\r' && c != ' ')
-            return false;
-    }
-    if (digits.size() != size * 2)
-        return false;
-    for (std::size_t i = 0; i < size; ++i)
-        key[i] = static_cast<unsigned char>(HexValue(digits[2 * i]) << 4 | HexValue(digits[2 * i + 1]));
-    return true;
+    return evidence::ReadHexKey(text, key, size);
 }
 
 UpgradeCheck UpgradePackageVerifyData(const std::string& package, const unsigned char* publicKey, std::string* body)
