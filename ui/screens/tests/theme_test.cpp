@@ -1,34 +1,11 @@
 // The six themes against what the screens read: every item in every
 // theme, every text inside its place with its font and size, every picture
 // present, and nothing read by a screen that the list of items lacks.
+#include "all_screens.h"
 #include "screens_fixture.h"
 #include "theme_items.h"
 
-#include "ui_admin.h"
-#include "ui_audio.h"
-#include "ui_calibration.h"
-#include "ui_dvr.h"
-#include "ui_filelist.h"
-#include "ui_gsensor.h"
-#include "ui_indicator.h"
-#include "ui_menu.h"
-#include "ui_player.h"
-#include "ui_playmode.h"
 #include "ui_popup.h"
-#include "ui_safeguard_mode.h"
-#include "ui_safeguard_temp.h"
-#include "ui_safeguard_volt.h"
-#include "ui_setup.h"
-#include "ui_setup_alarm.h"
-#include "ui_setup_calibration.h"
-#include "ui_setup_format.h"
-#include "ui_setup_info.h"
-#include "ui_setup_language.h"
-#include "ui_setup_lcd.h"
-#include "ui_setup_parking.h"
-#include "ui_setup_time.h"
-#include "ui_setup_upgrade.h"
-#include "ui_setup_volt_calib.h"
 
 #include "rvx_app.h"
 #include "rvx_theme.h"
@@ -179,30 +156,8 @@ TEST_F(ThemeTest, EveryItemTheScreensLookUpIsListed)
     UIBase::SetLookupLog(&log);
     SetCard(true);
     {
-        UICalibration calibration;
-        UIIndicator indicator;
-        UIMenu menu;
-        UIDvr dvr;
-        UIPlayMode playMode;
-        UIFileList fileList;
-        UIPlayer player;
-        UISafeGuardMode safeMode;
-        UISafeGuardTemp safeTemp;
-        UISafeGuardVolt safeVolt;
-        UIAudio audio;
-        UIGsensor gsensor;
-        UISetup setup;
-        UISetupParking parking;
-        UISetupLCD lcd;
-        UISetupAlarm alarm;
-        UISetupFormat format;
-        UISetupTime time;
-        UISetupLanguage language;
-        UISetupVoltCalib voltCalib;
-        UISetupCalibration setupCalibration;
-        UISetupUpgrade upgrade;
-        UISetupInfo info;
-        UIAdmin admin;
+        AllScreens all;
+        auto& [calibration, indicator, menu, dvr, playMode, fileList, player, safeMode, safeTemp, safeVolt, audio, gsensor, setup, parking, lcd, alarm, format, time, language, voltCalib, setupCalibration, upgrade, info, admin] = all;
         indicator.Show();
         RVXObj* screens[] = {&calibration, &menu, &dvr, &playMode, &fileList, &player, &safeMode, &safeTemp,
             &safeVolt, &audio, &gsensor, &setup, &parking, &lcd, &alarm, &format, &time, &language, &voltCalib,
