@@ -138,6 +138,18 @@ def stroke(ctx, lw):
     ctx.stroke()
 
 
+
+def icon_parking_p(c, cx, cy, size, radius, line, font):
+    """A "P" in a rounded square of `size` centred on (cx, cy)."""
+    rounded(c, cx - size / 2, cy - size / 2, size, size, radius)
+    c.set_line_width(line)
+    c.stroke()
+    c.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    c.set_font_size(font)
+    e = c.text_extents("P")
+    c.move_to(cx - e.width / 2 - e.x_bearing, cy + e.height / 2)
+    c.show_text("P")
+
 def icon_camera(ctx, cx, cy, s, lw):
     w, h = s * 0.78, s * 0.52
     rounded(ctx, cx - w / 2, cy - h / 2 + s * 0.05, w, h, s * 0.08)
@@ -714,20 +726,10 @@ def menu_tiles():
 def live_view_buttons():
     glyphs = {
         "dvr_menu": lambda c: icon_grid(c, 20, 22, 22, 2),
-        "dvr_park": lambda c: parking_small(c),
+        "dvr_park": lambda c: icon_parking_p(c, 20, 22, 22, 5, 2.2, 15),
         "dvr_mic": lambda c: icon_mic(c, 20, 23, 24, 2.2),
         "dvr_off": lambda c: icon_moon(c, 20, 22, 24),
     }
-
-    def parking_small(c):
-        rounded(c, 9, 11, 22, 22, 5)
-        c.set_line_width(2.2)
-        c.stroke()
-        c.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
-        c.set_font_size(15)
-        e = c.text_extents("P")
-        c.move_to(20 - e.width / 2 - e.x_bearing, 22 + e.height / 2)
-        c.show_text("P")
 
     for name, glyph in glyphs.items():
         for pressed in (False, True):
@@ -840,17 +842,7 @@ def controls():
 
     modes = {"playmode_normal": lambda c: icon_film(c, 72, 70, 76, 4),
              "playmode_event": lambda c: icon_gsensor(c, 72, 70, 76, 4),
-             "playmode_parking": lambda c: parking_big(c)}
-
-    def parking_big(c):
-        rounded(c, 42, 40, 60, 60, 12)
-        c.set_line_width(4)
-        c.stroke()
-        c.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
-        c.set_font_size(40)
-        e = c.text_extents("P")
-        c.move_to(72 - e.width / 2 - e.x_bearing, 70 + e.height / 2)
-        c.show_text("P")
+             "playmode_parking": lambda c: icon_parking_p(c, 72, 70, 60, 12, 4, 40)}
 
     for name, draw in modes.items():
         for pressed in (False, True):
