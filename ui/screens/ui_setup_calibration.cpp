@@ -1,37 +1,19 @@
 #include "ui_setup_calibration.h"
 
-#include "ui_screen_parts.h"
-#include "ui_setup.h"
+#include "ui_calibration.h"
 
-UISetupCalibration::UISetupCalibration() : UIBase(nullptr, UIAreaBelowBar())
+UISetupCalibration::UISetupCalibration()
+    : UISetupNotice("SetupCalibration", "SetupItem6", "CalibrationStartMsg", "setupCalibration", nullptr)
 {
-    SetName("SetupCalibration");
-    SetFgColor(GetThemeColor("DefaultTextColor"));
-    LoadImage("/usr/res/images/bg.bmp");
 }
 
-void UISetupCalibration::OnInit()
+void UISetupCalibration::OnOK(RVXButton*)
 {
-    UIAddTitle(this, "LblTitle1Btn", "SetupItem6", "/usr/res/images/head_1btn.bmp");
-    UIAddThemeButton(this, "HeadLeftSetup", nullptr, this, UIHandler(&UISetupCalibration::OnPrev));
-    UIBase::OnInit();
+    if (!m_calibObj)
+        return;
+    m_calibObj->Show();
+    m_calibObj->RunModal();
+    // Drawn again whole after the full-screen calibration.
+    Hide();
+    Show();
 }
-
-void UISetupCalibration::OnHide()
-{
-    RemoveAllChilds();
-    UIBase::OnHide();
-}
-
-void UISetupCalibration::OnChangeLanguage()
-{
-    if (IsVisible()) {
-        RemoveAllChilds();
-        UIAddTitle(this, "LblTitle1Btn", "SetupItem6", "/usr/res/images/head_1btn.bmp");
-        UIAddThemeButton(this, "HeadLeftSetup", nullptr, this, UIHandler(&UISetupCalibration::OnPrev));
-        Redraw(true);
-    }
-    UIBase::OnChangeLanguage();
-}
-
-void UISetupCalibration::OnPrev(RVXButton*) { UIGoTo(this, m_setupObj); }

@@ -1,31 +1,20 @@
-// Starting the touch calibration.
-// A screen of the system setup list: its title under the header and the
-// way back to the list.
+// Starting the touch calibration from the setup list: a notice and an
+// agree button that runs the full-screen calibration.
 //
 // Thread contract: the UI's main thread.
 #pragma once
 
-#include "ui_base.h"
+#include "ui_setup_notice.h"
 
-class RVXButton;
 class UICalibration;
-class UIMenu;
-class UISetup;
 
-class UISetupCalibration : public UIBase {
+class UISetupCalibration : public UISetupNotice {
 public:
     UISetupCalibration();
-    void SetMenuObj(UIMenu* target) { m_menuObj = target; }
-    void SetSetupSystemObj(UISetup* target) { m_setupObj = target; }
     void SetCalibObj(UICalibration* target) { m_calibObj = target; }
 
-    void OnInit() override;
-    void OnHide() override;
-    void OnChangeLanguage() override;
-    void OnPrev(RVXButton* button);
+    void OnOK(RVXButton* button) override;
 
 private:
-    UIMenu* m_menuObj = nullptr;
-    UISetup* m_setupObj = nullptr;
     UICalibration* m_calibObj = nullptr;
 };

@@ -1,37 +1,48 @@
 #include "ui_setup_format.h"
 
-#include "ui_screen_parts.h"
-#include "ui_setup.h"
+#include "ui_devices.h"
+#include "ui_popup.h"
+#include "ui_popup_format.h"
 
-UISetupFormat::UISetupFormat() : UIBase(nullptr, UIAreaBelowBar())
-{
-    SetName("Format");
-    SetFgColor(GetThemeColor("DefaultTextColor"));
-    LoadImage("/usr/res/images/bg.bmp");
-}
+#include "hvbbsetup.h"
 
-void UISetupFormat::OnInit()
-{
-    UIAddTitle(this, "LblTitle1Btn", "SetupItem3", "/usr/res/images/head_1btn.bmp");
-    UIAddThemeButton(this, "HeadLeftSetup", nullptr, this, UIHandler(&UISetupFormat::OnPrev));
-    UIBase::OnInit();
-}
+UISetupFormat::UISetupFormat() : UISetupNotice("Format", "SetupItem3", "FormatNotics", "setupFormat", nullptr) {}
 
-void UISetupFormat::OnHide()
+void UISetupFormat::OnOK(RVXButton*)
 {
-    RemoveAllChilds();
-    UIBase::OnHide();
-}
-
-void UISetupFormat::OnChangeLanguage()
-{
-    if (IsVisible()) {
-        RemoveAllChilds();
-        UIAddTitle(this, "LblTitle1Btn", "SetupItem3", "/usr/res/images/head_1btn.bmp");
-        UIAddThemeButton(this, "HeadLeftSetup", nullptr, this, UIHandler(&UISetupFormat::OnPrev));
-        Redraw(true);
+    if (!IsMount("/mnt/mmc")) {
+        RunPopup("NoCardMsg", UIPopup::STYLE_OK, 0);
+        BackToList();
+        return;
     }
-    UIBase::OnChangeLanguage();
+    if (RunPopup("FormatAsk", UIPopup::STYLE_OK_CANCEL, 0) != UIPopup::RESULT_OK) {
+        BackToList();
+        return;
+    }
+    // The watch thread's power checks wait until the device restarts.
+    WatchLock();
+    int status;
+    {
+        UIPopupFormat popup(nullptr, 57, 38);
+        popup.Show();
+        status = popup.RunModal();
+    }
+    if (status == MAINT_OK) {
+        TouchLock();
+        RunPopup("FormatDone", UIPopup::STYLE_NONE, 3000);
+    } else {
+        RunPopup("FormatFail", UIPopup::STYLE_OK, 0);
+    }
+    // Formatted or not, the device starts afresh: every program finds the
+    // card as the start-up scripts mount it.
+    McuCpuReset();
+    SystemReboot();
+    SystemExit(0);
 }
 
-void UISetupFormat::OnPrev(RVXButton*) { UIGoTo(this, m_setupObj); }
+void UISetupFormat::OnSdRemove()
+{
+    UISetupNotice::OnSdRemove();
+    if (IsVisible())
+        BackToList();
+}

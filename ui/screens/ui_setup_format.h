@@ -1,28 +1,19 @@
-// Formatting the SD card.
-// A screen of the system setup list: its title under the header and the
-// way back to the list.
+// Formatting the SD card: a notice and an agree button; after the
+// question the card is formatted under the format popup, the result is
+// shown and the device restarts (the recorder and the screens start again
+// on the fresh card).
 //
-// Thread contract: the UI's main thread.
+// Thread contract: the UI's main thread (the format itself runs on the
+// popup's worker).
 #pragma once
 
-#include "ui_base.h"
+#include "ui_setup_notice.h"
 
-class RVXButton;
-class UIMenu;
-class UISetup;
-
-class UISetupFormat : public UIBase {
+class UISetupFormat : public UISetupNotice {
 public:
     UISetupFormat();
-    void SetMenuObj(UIMenu* target) { m_menuObj = target; }
-    void SetSetupSystemObj(UISetup* target) { m_setupObj = target; }
 
-    void OnInit() override;
-    void OnHide() override;
-    void OnChangeLanguage() override;
-    void OnPrev(RVXButton* button);
-
-private:
-    UIMenu* m_menuObj = nullptr;
-    UISetup* m_setupObj = nullptr;
+    void OnOK(RVXButton* button) override;
+    // The card pulled while shown: back to the list.
+    void OnSdRemove() override;
 };

@@ -1,37 +1,49 @@
 #include "ui_setup_upgrade.h"
 
-#include "ui_screen_parts.h"
-#include "ui_setup.h"
+#include "ui_devices.h"
+#include "ui_popup.h"
+#include "ui_popup_upgrade.h"
 
-UISetupUpgrade::UISetupUpgrade() : UIBase(nullptr, UIAreaBelowBar())
+#include <string>
+
+UISetupUpgrade::UISetupUpgrade()
+    : UISetupNotice("SetupUpgrade", "SetupItem7", "UpgradeMsg", "setupUpgrade", "TitleFontSize")
 {
-    SetName("SetupUpgrade");
-    SetFgColor(GetThemeColor("DefaultTextColor"));
-    LoadImage("/usr/res/images/bg.bmp");
 }
 
-void UISetupUpgrade::OnInit()
+void UISetupUpgrade::OnOK(RVXButton*)
 {
-    UIAddTitle(this, "LblTitle1Btn", "SetupItem7", "/usr/res/images/head_1btn.bmp");
-    UIAddThemeButton(this, "HeadLeftSetup", nullptr, this, UIHandler(&UISetupUpgrade::OnPrev));
-    UIBase::OnInit();
-}
-
-void UISetupUpgrade::OnHide()
-{
-    RemoveAllChilds();
-    UIBase::OnHide();
-}
-
-void UISetupUpgrade::OnChangeLanguage()
-{
-    if (IsVisible()) {
-        RemoveAllChilds();
-        UIAddTitle(this, "LblTitle1Btn", "SetupItem7", "/usr/res/images/head_1btn.bmp");
-        UIAddThemeButton(this, "HeadLeftSetup", nullptr, this, UIHandler(&UISetupUpgrade::OnPrev));
-        Redraw(true);
+    if (!IsSdExist()) {
+        RunPopup("NoCardMsg", UIPopup::STYLE_OK, 0);
+        BackToList();
+        return;
     }
-    UIBase::OnChangeLanguage();
+    std::string name = MaintFindUpgradePackage("/mnt/mmc");
+    if (name.empty()) {
+        RunPopup("UpgradeError", UIPopup::STYLE_OK, 0);
+        BackToList();
+        return;
+    }
+    if (RunPopup("UpgradeAsk", UIPopup::STYLE_OK_CANCEL, 0) != UIPopup::RESULT_OK) {
+        BackToList();
+        return;
+    }
+    WatchLock();
+    int status;
+    {
+        UIPopupUpgrade popup(nullptr, 57, 38);
+        popup.Show(name.c_str());
+        status = popup.RunModal();
+    }
+    if (status == MAINT_OK) {
+        TouchLock();
+        RunPopup("UpgradeDone", UIPopup::STYLE_NONE, 3000);
+        McuCpuReset();
+        SystemReboot();
+        SystemExit(0);
+        return;
+    }
+    WatchUnlock();
+    RunPopup("UpgradeFail", UIPopup::STYLE_OK, 0);
+    BackToList();
 }
-
-void UISetupUpgrade::OnPrev(RVXButton*) { UIGoTo(this, m_setupObj); }

@@ -1,28 +1,16 @@
-// Installing a software upgrade from the SD card.
-// A screen of the system setup list: its title under the header and the
-// way back to the list.
+// Installing a software upgrade from the SD card: a notice and an agree
+// button; the newest package of the card is checked and installed under
+// the upgrade popup, then the device restarts, or the failure is shown.
 //
-// Thread contract: the UI's main thread.
+// Thread contract: the UI's main thread (the installation runs on the
+// popup's worker).
 #pragma once
 
-#include "ui_base.h"
+#include "ui_setup_notice.h"
 
-class RVXButton;
-class UIMenu;
-class UISetup;
-
-class UISetupUpgrade : public UIBase {
+class UISetupUpgrade : public UISetupNotice {
 public:
     UISetupUpgrade();
-    void SetMenuObj(UIMenu* target) { m_menuObj = target; }
-    void SetSetupSystemObj(UISetup* target) { m_setupObj = target; }
 
-    void OnInit() override;
-    void OnHide() override;
-    void OnChangeLanguage() override;
-    void OnPrev(RVXButton* button);
-
-private:
-    UIMenu* m_menuObj = nullptr;
-    UISetup* m_setupObj = nullptr;
+    void OnOK(RVXButton* button) override;
 };

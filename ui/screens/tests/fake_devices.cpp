@@ -45,6 +45,12 @@ int AudioPlayPCM(const char* path) { return Note(std::string("AudioPlayPCM(") + 
 int AudioStopPCM() { return Note("AudioStopPCM"); }
 int McuWdtReset(int seconds) { return Note("McuWdtReset" + Args(seconds)); }
 int McuCpuReset() { return Note("McuCpuReset"); }
+int McuPowerDown(int mode) { return Note("McuPowerDown" + Args(mode)); }
+int McuSetWakeupTemperature(int celsius) { return Note("McuSetWakeupTemperature" + Args(celsius)); }
+int McuSetWakeupVoltage(int decivolts) { return Note("McuSetWakeupVoltage" + Args(decivolts)); }
+int GpioRequest(int line, const char* name) { return Note("GpioRequest(" + std::to_string(line) + "," + name + ")"); }
+int GpioSetOutput(int line, int level) { return Note("GpioSetOutput" + Args(line, level)); }
+int GpioSetValue(int line, int level) { return Note("GpioSetValue" + Args(line, level)); }
 int LcdEnterSleep()
 {
     State().lcdAsleep = true;
@@ -89,3 +95,34 @@ int TouchGetCalibration(const TouchPoint display[3])
     Note("TouchGetCalibration(" + std::to_string(display[0].x) + "," + std::to_string(display[0].y) + ")");
     return State().calibrationResult;
 }
+int TouchSetCalibration(const TouchPoint display[3], const TouchPoint raw[3], bool save)
+{
+    std::string call = "TouchSetCalibration(";
+    for (int i = 0; i < 3; ++i)
+        call += std::to_string(display[i].x) + "," + std::to_string(display[i].y) + ">" + std::to_string(raw[i].x) +
+            "," + std::to_string(raw[i].y) + ",";
+    Note(call + (save ? "save)" : "use)"));
+    return State().setCalibrationResult;
+}
+void TouchResetCalibration(bool remove) { Note(remove ? "TouchResetCalibration(remove)" : "TouchResetCalibration"); }
+// The maintenance work runs on the popups' worker threads; the main thread
+// reads the log only after it joined them.
+int MaintFormatCard()
+{
+    Note("MaintFormatCard");
+    return State().formatResult;
+}
+std::string MaintFindUpgradePackage(const char* dir)
+{
+    Note(std::string("MaintFindUpgradePackage(") + dir + ")");
+    return State().upgradePackage;
+}
+int MaintUpgrade(const char* name)
+{
+    Note(std::string("MaintUpgrade(") + name + ")");
+    return State().upgradeResult;
+}
+int MaintCopyFileLog() { return Note("MaintCopyFileLog"); }
+int SystemReboot() { return Note("SystemReboot"); }
+int SystemHalt() { return Note("SystemHalt"); }
+void SystemExit(int status) { Note("SystemExit" + Args(status)); }

@@ -15,6 +15,11 @@ struct Devices {
     bool touchLocked = false;
     int hibernation = -1;
     int calibrationResult = 0;
+    int setCalibrationResult = 1;
+    // The maintenance work: results and the package the search finds.
+    int formatResult = 1;
+    int upgradeResult = 1;
+    std::string upgradePackage;
 };
 
 Devices& State();
