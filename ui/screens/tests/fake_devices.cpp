@@ -2,7 +2,23 @@
 
 #include "ui_devices.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace fake {
+
+namespace {
+std::atomic<bool> g_holdWork {false};
+}
+
+void HoldWork(bool hold) { g_holdWork = hold; }
+
+void WaitWhileHeld()
+{
+    while (g_holdWork)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 Devices& State()
 {
@@ -109,6 +125,7 @@ void TouchResetCalibration(bool remove) { Note(remove ? "TouchResetCalibration(r
 // reads the log only after it joined them.
 int MaintFormatCard()
 {
+    fake::WaitWhileHeld();
     Note("MaintFormatCard");
     return State().formatResult;
 }
@@ -119,6 +136,7 @@ std::string MaintFindUpgradePackage(const char* dir)
 }
 int MaintUpgrade(const char* name)
 {
+    fake::WaitWhileHeld();
     Note(std::string("MaintUpgrade(") + name + ")");
     return State().upgradeResult;
 }

@@ -23,6 +23,9 @@ struct Devices {
 };
 
 Devices& State();
+// While held, the format and upgrade work waits (on its worker thread)
+// until released.
+void HoldWork(bool hold);
 void Reset();
 // The calls so far, joined by spaces, and forgotten.
 std::string Take();
