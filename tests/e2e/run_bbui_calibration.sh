@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The touch calibration on a simulated board, as a person does it: the
+# board starts without a stored calibration, so bbui shows the calibration
+# screen first; three taps on its crosses (the panel reports skewed raw
+# units, see the board's README) and OK on the question store the 24-byte
+# file, and from then on taps land where they are made: the live view's
+# menu button opens the menu and the menu's settings button its screen.
+# The crosses follow from the screen size, the question's OK button from
+# the popup's place; the other taps go to the centres of theme rectangles.
+# usage: run_bbui_calibration.sh BUILD_DIR
+set -euo pipefail
+build=$1
+root=$(mktemp -d /tmp/zve2e.XXXXXX)
+log=$root.log
+sim=
+cleanup() {
+  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
+  rm -rf "$root" "$log"
+}
+trap cleanup EXIT
+fail() { tail -n 60 "$log"; echo "e2e: $*"; exit 1; }
+ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
+
+# English settings stored.
+ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
+calibration=$root/usr/res/data/calibration_tsc2007_480x320.dat
+theme=/usr/res/theme_eng.xml
+"$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
+sim=$!
+
+shot=0
+screen() {  # the whole LCD as one checksum
+  shot=$((shot + 1))
+  ctl screenshot lcd "$root/shot$shot.png" > /dev/null || return 1
+  ffmpeg -loglevel error -i "$root/shot$shot.png" -vf crop=480:294:0:26 -f rawvideo -pix_fmt rgb24 - | md5sum | cut -d' ' -f1
+  rm -f "$root/shot$shot.png"
+}
+# Waits (at most 30 s) until the screen is still and differs from every
+# argument, then prints it.
+settle() {
+  local last="" now other
+  for _ in $(seq 1 100); do
+    now=$(screen) || now=""
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      for other in "$@"; do [ "$now" = "$other" ] && now=""; done
+      [ -n "$now" ] && { echo "$now"; return 0; }
+    fi
+    last=$now
+    sleep 0.3
+  done
+  return 1
+}
+wait_state() {  # KEY PATTERN: waits (at most 30 s) for the board's state
+  for _ in $(seq 1 100); do
+    ctl state 2>/dev/null | grep -qE "^$1 $2" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
+  local where
+  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
+  set -- $where "$3"
+  ctl tap "$2" $(($3 + $4)) > /dev/null || fail "tap on $1 refused"
+}
+
+# The simulator stores a factory calibration when it installs the board;
+# without it, the next start begins with the calibration screen.
+wait_state programs '.*bbui' || fail "bbui did not start"
+rm -f "$calibration"
+ctl power reset > /dev/null
+wait_state boot 2 || fail "the board did not boot again"
+wait_state programs '.*bbui' || fail "bbui did not start again"
+first=$(settle) || fail "the calibration screen did not settle"
+# The three targets of a W x H screen: (W/10, H/10), (W-1-W/10, H/2), (W/2, (H-1)/2).
+w=480 h=320
+last=$first
+for target in "$((w / 10)) $((h / 10))" "$((w - 1 - w / 10)) $((h / 2))" "$((w / 2)) $(((h - 1) / 2))"; do
+  ctl tap $target > /dev/null || fail "tap on the cross at $target refused"
+  last=$(settle "$last") || fail "the tap on the cross at $target changed nothing"
+done
+[ ! -e "$calibration" ] || fail "the calibration was stored before it was confirmed"
+# The question popup at (57, 38); its OK button at (59, 175), 107 x 49.
+ctl tap $((57 + 59 + 107 / 2)) $((38 + 175 + 49 / 2)) > /dev/null || fail "tap on OK refused"
+for _ in $(seq 1 100); do [ -e "$calibration" ] && break; sleep 0.3; done
+[ "$(stat -c %s "$calibration" 2>/dev/null)" = 24 ] || fail "no 24-byte calibration file after OK"
+
+live=$(settle "$last") || fail "bbui did not go on after the calibration"
+tap_item button DVRMenu 0
+menu=$(settle "$live") || fail "the live view's menu button did not take the tap"
+tap_item button MenuSettings 26
+settle "$menu" > /dev/null || fail "the menu's settings button did not take the tap"
+echo "e2e: bbui calibration passed"
