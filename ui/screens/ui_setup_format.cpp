@@ -5,6 +5,7 @@
 #include "ui_popup_format.h"
 
 #include "hvbbsetup.h"
+#include "service_wiring.h"
 
 UISetupFormat::UISetupFormat() : UISetupNotice("Format", "SetupItem3", "FormatNotics", "setupFormat", nullptr) {}
 
@@ -18,6 +19,13 @@ void UISetupFormat::OnOK(RVXButton*)
     if (RunPopup("FormatAsk", UIPopup::STYLE_OK_CANCEL, 0) != UIPopup::RESULT_OK) {
         BackToList();
         return;
+    }
+    // A recorder still writing would lose its files under the format, and
+    // write into a card that is no longer there: it ends first.
+    RecorderControl& recorder = UiServicePorts().Recorder();
+    if (recorder.Pid() > 0) {
+        recorder.CtrlDvr(1, nullptr);
+        recorder.CtrlDvr(2, nullptr);
     }
     // The watch thread's power checks wait until the device restarts.
     WatchLock();

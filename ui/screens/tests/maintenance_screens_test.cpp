@@ -7,6 +7,8 @@
 // goes back to the stored calibration (or raw units) on Cancel.
 #include "screens_fixture.h"
 
+#include "fake_recorder.h"
+
 #include "ui_calibration.h"
 #include "ui_popup.h"
 #include "ui_popup_format.h"
@@ -225,6 +227,25 @@ TEST_F(MaintenanceTest, UpgradeAnswersAndResults)
         EXPECT_EQ(g_pBbAppInst->sdMounted, c.card ? 1 : 0);
         UISplash::DestroyGlobal();
     }
+}
+
+// A recorder that still runs ends before the card is formatted.
+TEST_F(MaintenanceTest, CardFormatEndsTheRecorderFirst)
+{
+    FakeRecorder recorder;
+    recorder.pid = 4242;
+    UISetup list;
+    UISetupFormat format;
+    format.SetSetupSystemObj(&list);
+    SetCard(true);
+    format.Show();
+    Drain();
+    User user({{"FormatAsk", kOk}});
+    fake::Take();
+    Agree(format);
+    EXPECT_EQ(recorder.calls, "CtrlDvr(1) CtrlDvr(2) ");
+    EXPECT_EQ(recorder.pid, 0);
+    EXPECT_EQ(TakeWork(), "WatchLock MaintFormatCard TouchLock McuCpuReset SystemReboot SystemExit(0)");
 }
 
 // The worker popups: the animation runs while the worker works, the
