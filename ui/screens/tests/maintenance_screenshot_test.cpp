@@ -24,6 +24,7 @@ struct Language {
     int code;
     const char* name;
 };
+void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
 const Language kLanguages[] = {{0, "kor"}, {2, "rus"}, {5, "jpn"}};
 
 class MaintenanceScreenshotTest : public ScreensTest, public testing::WithParamInterface<Language> {
@@ -87,11 +88,17 @@ TEST_P(MaintenanceScreenshotTest, CalibrationFirstCross)
     Check("calibration");
 }
 
-TEST_P(MaintenanceScreenshotTest, AdminScreen)
+INSTANTIATE_TEST_SUITE_P(Languages, MaintenanceScreenshotTest, testing::ValuesIn(kLanguages),
+    [](const testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
+
+// The admin screen has no translated texts: one reference.
+class AdminScreenshotTest : public ScreensTest {};
+
+TEST_F(AdminScreenshotTest, AdminScreen)
 {
-    if (GetParam().code != 0)
-        GTEST_SKIP() << "the admin screen has no translated texts";
     UIAdmin::SetBuildLine("Build 2026-03-07 09:05:04 UTC");
+    g_pBbAppInst->sdMounted = 1;
+    g_pBbAppInst->dcVoltage = 127;
     g_pBbAppInst->mcuVersion = 23;
     g_pBbSetupInst->frontRotate = 1;
     g_pBbSetupInst->frontBitRate = 2;
@@ -99,10 +106,9 @@ TEST_P(MaintenanceScreenshotTest, AdminScreen)
     bar.Show();
     UIAdmin admin;
     admin.Show();
-    Check("admin");
+    Drain();
+    std::string failure = CheckScreenshot("admin_kor");
+    EXPECT_TRUE(failure.empty()) << failure;
 }
-
-INSTANTIATE_TEST_SUITE_P(Languages, MaintenanceScreenshotTest, testing::ValuesIn(kLanguages),
-    [](const testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
 }  // namespace
