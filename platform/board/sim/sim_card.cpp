@@ -279,9 +279,21 @@ int SimCardFormat(const char* device)
         errno = EBUSY;
         return -1;
     }
+    // All or nothing, as a power cut sees it: the card's folder is renamed
+    // away in one step and an empty one takes its place (a cut before that
+    // leaves the old card, after it an empty one; the mount makes the
+    // folder should the cut fall between the two). The old files are
+    // removed last, out of the board's sight.
+    std::string card = SimCardFolder(), old = card + "-formatted";
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(SimCardFolder(), error))
-        fs::remove_all(entry.path(), error);
+    fs::remove_all(old, error);  // left by a format that a cut ended
+    fs::rename(card, old, error);
+    if (error) {
+        for (const auto& entry : fs::directory_iterator(card, error))
+            fs::remove_all(entry.path(), error);
+    }
+    fs::create_directories(card, error);
+    fs::remove_all(old, error);
     b.cardFill = 0;
     return 0;
 }

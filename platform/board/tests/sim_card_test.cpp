@@ -1,5 +1,6 @@
 // The simulated SD card and the board's system actions.
 #include "board.h"
+#include "sim_card.h"
 #include "sim_state.h"
 #include "sim_state_block.h"
 #include "sim_writeback.h"
@@ -112,6 +113,29 @@ TEST_F(Card, OneHundredMebibyteCardFillsUpAndReportsItsFreeSpace)
     ASSERT_EQ(Mount(), 0);
     ASSERT_EQ(board_statfs("/mnt/mmc", &fs), 0);
     EXPECT_EQ(fs.f_bfree, 3200u);
+}
+
+// A format is all or nothing for a power cut: the old card or an empty
+// one. A cut after the old files were moved aside and before the empty
+// card took their place leaves no card folder, which the next mount makes
+// (empty); the old files left aside go at the next format.
+TEST_F(Card, FormatCutShortLeavesTheOldCardOrAnEmptyOne)
+{
+    ASSERT_EQ(Mount(), 0);
+    WriteBytes("/mnt/mmc/NORMAL/one.avi", 1000);
+    ASSERT_EQ(board_umount2("/mnt/mmc", MNT_DETACH), 0);
+    const std::string card = SimCardFolder();
+    std::filesystem::rename(card, card + "-formatted");
+    ASSERT_EQ(Mount(), 0);
+    struct stat info {};
+    EXPECT_NE(board_stat("/mnt/mmc/NORMAL", &info), 0);
+    WriteBytes("/mnt/mmc/new.avi", 10);
+    EXPECT_EQ(board_stat("/mnt/mmc/new.avi", &info), 0) << "the empty card takes files";
+    ASSERT_EQ(board_umount2("/mnt/mmc", MNT_DETACH), 0);
+    ASSERT_EQ(board_format("/dev/mmcblk0p1"), 0);
+    EXPECT_FALSE(std::filesystem::exists(card + "-formatted"));
+    ASSERT_EQ(Mount(), 0);
+    EXPECT_NE(board_stat("/mnt/mmc/new.avi", &info), 0);
 }
 
 TEST_F(Card, PulledWhileMountedStaysInTheTableUntilUnmounted)
