@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace fake {
 
 namespace {
 std::atomic<bool> g_holdWork {false};
+// The popups' workers note their calls while the main thread notes its own.
+std::mutex g_callsMutex;
 }
 
 void HoldWork(bool hold) { g_holdWork = hold; }
@@ -30,6 +33,7 @@ void Reset() { State() = Devices(); }
 
 std::string Take()
 {
+    std::lock_guard<std::mutex> hold(g_callsMutex);
     std::string all;
     for (const std::string& call : State().calls)
         all += (all.empty() ? "" : " ") + call;
@@ -41,6 +45,7 @@ namespace {
 
 int Note(const std::string& call)
 {
+    std::lock_guard<std::mutex> hold(g_callsMutex);
     State().calls.push_back(call);
     return 1;
 }
@@ -121,8 +126,8 @@ int TouchSetCalibration(const TouchPoint display[3], const TouchPoint raw[3], bo
     return State().setCalibrationResult;
 }
 void TouchResetCalibration(bool remove) { Note(remove ? "TouchResetCalibration(remove)" : "TouchResetCalibration"); }
-// The maintenance work runs on the popups' worker threads; the main thread
-// reads the log only after it joined them.
+// The maintenance work runs on the popups' worker threads (calls are noted
+// under the log's mutex); the tests read the log after the workers ended.
 int MaintFormatCard()
 {
     fake::WaitWhileHeld();
