@@ -40,6 +40,7 @@ void DressToggle(RVXButton* button, const char* textName, int fontSize)
     if (fontSize > 0)
         button->SetFontSize(fontSize);
     button->SetTextColor(0xFFFFFFFF);
+    button->SetTextRect(0, 0, button->width, button->height);
     button->SetTextAlign(static_cast<RVX_ALIGN>(RVX_ALIGN_CENTER | RVX_ALIGN_MIDDLE));
     // The pressed look stays until the other button of the pair is chosen.
     button->SetToggle(true);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+time_t (*UISetupTime::m_clock)() = board_time;
+
 namespace {
 
 // The theme buttons of the arrows: even index down, odd index up, by field.
@@ -64,7 +66,7 @@ const char* UISetupTime::GetText(FIELD field) const
 
 void UISetupTime::ReadClock()
 {
-    time_t now = board_time();
+    time_t now = m_clock ? m_clock() : board_time();
     struct tm local {};
     localtime_r(&now, &local);
     m_values[YEAR] = local.tm_year + 1900;

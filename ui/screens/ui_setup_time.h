@@ -23,6 +23,8 @@ public:
     static constexpr unsigned kRepeatMs = 400;
 
     UISetupTime();
+    // The wall clock the values are read from (the board's by default).
+    static void SetClock(time_t (*clock)()) { m_clock = clock; }
     void SetMenuObj(UIMenu* target) { m_menuObj = target; }
     void SetSetupSystemObj(UISetup* target) { m_setupObj = target; }
 
@@ -59,4 +61,5 @@ private:
     unsigned m_refreshTimer = 0;
     unsigned m_repeatTimer = 0;
     int m_repeatArrow = -1;
+    static time_t (*m_clock)();
 };

@@ -51,7 +51,8 @@ void UISetupVoltCalib::GetPreview(char* out, size_t size) const
 
 void UISetupVoltCalib::AddControls()
 {
-    if (int size = GetThemeSize("setupList"))
+    // Laid out as the language screen, in its font size.
+    if (int size = GetThemeSize("setupLanguage"))
         SetFontSize(size);
     const char* text = GetThemeString("VoltCalib");
     RVXLabel* title = new RVXLabel(this, RVXRect(93, 0, 294, 55), text ? text : "VoltCalib",
