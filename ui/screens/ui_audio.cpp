@@ -79,11 +79,16 @@ void UIAudio::OnDraw()
     UIDrawRowLabel(this, 100, "AudioMicVol");
     UIDrawRowLabel(this, kVolumeY, "AudioSpkVol");
     char text[8];
-    if (m_level == 0)
-        std::snprintf(text, sizeof text, "OFF");
-    else
-        std::snprintf(text, sizeof text, "%02d", m_level);
+    LevelText(m_level, text, sizeof text);
     UIDrawBarValue(this, RVXRect(258, kVolumeY, 120, 49), m_bar, text, GetThemeColor("TextColor"));
+}
+
+void UIAudio::LevelText(int level, char* out, size_t size)
+{
+    if (level == 0)
+        std::snprintf(out, size, "OFF");
+    else
+        std::snprintf(out, size, "%02d", level);
 }
 
 void UIAudio::OnChangeLanguage()

@@ -9,6 +9,8 @@
 
 #include "ui_base.h"
 
+#include <cstddef>
+
 class RVXButton;
 class UIMenu;
 
@@ -29,6 +31,9 @@ public:
     void OnMicVolumeOff(RVXButton* button);
     void OnSpeakerVolumeDown(RVXButton* button);
     void OnSpeakerVolumeUp(RVXButton* button);
+
+    // The text of a volume level: "OFF" for 0, else two digits.
+    static void LevelText(int level, char* out, size_t size);
 
     // The working copy.
     bool IsMicOn() const { return m_mic; }

@@ -105,21 +105,28 @@ void UIGsensor::OnHide()
     UIBase::OnHide();
 }
 
+std::string UIGsensor::GetValueText(int row) const
+{
+    char text[64] = "";
+    if (row == 0)
+        std::snprintf(text, sizeof text, "%d", m_driving);
+    else if (row == 1)
+        LevelText(m_parking, text, sizeof text);
+    else if (m_motion >= 0 && m_motion <= 2)
+        LevelText(3 - m_motion, text, sizeof text);  // counts the other way: 0 is the most sensitive
+    else
+        std::snprintf(text, sizeof text, "%d", m_motion);
+    return text;
+}
+
 void UIGsensor::OnDraw()
 {
     UIBase::OnDraw();
     const char* const labels[3] = {"GsensorDriving", "GsensorParking", "Md1ch"};
-    char values[3][64];
-    std::snprintf(values[0], sizeof values[0], "%d", m_driving);
-    LevelText(m_parking, values[1], sizeof values[1]);
-    // The motion value counts the other way: 0 is the most sensitive.
-    if (m_motion >= 0 && m_motion <= 2)
-        LevelText(3 - m_motion, values[2], sizeof values[2]);
-    else
-        std::snprintf(values[2], sizeof values[2], "%d", m_motion);
     for (int row = 0; row < 3; ++row) {
         UIDrawRowLabel(this, kRowY[row], labels[row]);
-        UIDrawBarValue(this, RVXRect(258, kRowY[row], 120, 49), m_bar, values[row], GetThemeColor("TextColor"));
+        UIDrawBarValue(this, RVXRect(258, kRowY[row], 120, 49), m_bar, GetValueText(row).c_str(),
+            GetThemeColor("TextColor"));
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "ui_base.h"
 
+#include <string>
+
 class RVXButton;
 class UIMenu;
 
@@ -36,6 +38,8 @@ public:
     int GetDriving() const { return m_driving; }
     int GetParking() const { return m_parking; }
     int GetMotion() const { return m_motion; }
+    // The value of a row (0 driving, 1 parking, 2 motion) as drawn.
+    std::string GetValueText(int row) const;
 
 private:
     void Load();
