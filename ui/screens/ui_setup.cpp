@@ -75,6 +75,9 @@ void UISetup::AddControls()
     auto* scroll = new RVXScrollBar(nullptr, RVXRect(0, 0, bar.width, bar.height), buttonHeight > 0 ? buttonHeight : 48,
         RVXScrollBar::VERTICAL, "DefaultScroll");
     scroll->SetName("SetupScroll");
+    scroll->GetFirstArrow()->SetName("ScrollUp");
+    scroll->GetSecondArrow()->SetName("ScrollDown");
+    scroll->GetThumb()->SetName("ScrollThumb");
     scroll->LoadIcon("/usr/res/images/button_up.bmp", "/usr/res/images/button_up_p.bmp",
         "/usr/res/images/button_down.bmp", "/usr/res/images/button_down_p.bmp", "/usr/res/images/scroll.bmp",
         "/usr/res/images/scroll_p.bmp");
