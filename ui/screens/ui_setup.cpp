@@ -106,6 +106,8 @@ void UISetup::OnHide()
 void UISetup::OnChangeLanguage()
 {
     if (IsVisible()) {
+        if (m_list)
+            m_page = m_list->GetCurPage();
         RemoveAllChilds();
         AddControls();
         Redraw(true);

@@ -127,6 +127,20 @@ TEST_F(SetupListTest, EntriesOpenTheirScreensAndThePageIsRemembered)
     EXPECT_EQ(setup.GetList()->GetCurPage(), 0u);
 }
 
+TEST_F(SetupListTest, ALanguageChangeRelabelsTheListOnItsPage)
+{
+    UseLanguage(1);
+    UISetup setup;
+    setup.Show();
+    Drain();
+    setup.GetList()->PageDown(1);
+    UseLanguage(2);
+    setup.OnChangeLanguage();
+    Drain();
+    EXPECT_EQ(setup.GetList()->GetCurPage(), 1u);
+    EXPECT_EQ(setup.GetList()->GetTopItem()->m_text, "Поправка напряжения");
+}
+
 TEST_F(SetupListTest, CardFormatWithoutACardShowsTheNoticeAndStays)
 {
     UISetup setup;
