@@ -25,7 +25,6 @@
 #include "rvx_list.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -60,9 +59,10 @@ TEST_F(SetupListTest, EntriesInOrderAndThoseWithoutALabelLeftOut)
 
     // A theme without the format reminder's text and the calibration's.
     std::ifstream in(m_root.host("/usr/res/theme_eng.xml"));
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string theme = std::regex_replace(all.str(), std::regex(".*\"(SetupItem2|VoltCalib)\".*\n"), "");
+    std::string theme;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"SetupItem2\"") == std::string::npos && line.find("\"VoltCalib\"") == std::string::npos)
+            theme += line + "\n";
     std::ofstream(m_root.host("/usr/res/theme_short.xml")) << theme;
     ASSERT_NE(RVXApp::GetApp()->LoadTheme("/usr/res/theme_short.xml"), nullptr);
     setup.Show();
