@@ -4,7 +4,8 @@
 # and saves, the audio screen switches the microphone off and saves; the
 # settings file on the board's storage holds both at once; the power is cut
 # right after the second save, and after the new start both screens show
-# the saved values. Taps go to the centres of the theme's rectangles; the
+# the saved values, and the recorder started next (alone, in its
+# stand-alone setting) takes the saved sensitivity's threshold. Taps go to the centres of the theme's rectangles; the
 # G-sensor screen's arrows are not theme items but fixed places of the
 # screen (driving row at y 83, up arrow at x 383, 49 x 49, below the
 # 26-row status bar).
@@ -109,4 +110,15 @@ settle "$now" > /dev/null || fail "the G-sensor screen's back button did nothing
 tap_item button MenuAudio 26
 now=$(settle "$menu") || fail "the audio screen did not open after the restart"
 [ "$now" = "$audio_edited" ] || fail "after the restart the audio screen does not show the microphone off"
+
+# The recorder started next: driving sensitivity 6 is the threshold 70.
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+"$build/sim/boardsim" --root "$root" --headless --standalone > "$log" 2>&1 &
+sim=$!
+for _ in $(seq 1 100); do
+  grep -q "Trigger G" "$log" && break
+  sleep 0.3
+done
+grep -q "Trigger G x=70 y=70 z=70" "$log" || fail "the recorder did not take the saved driving sensitivity"
 echo "e2e: bbui settings passed"
