@@ -120,6 +120,8 @@ const std::vector<TextPlace>& TextPlaces()
         {"FormatProcess", popupW, popupH, "PopupFontSize", 0, ""},
         {"UpgradeProcess", popupW, popupH, "PopupFontSize", 0, ""},
         {"CalibrationNotics", 470, 160, nullptr, 18, ""}, {"CalibrationAsk", popupW, popupH, "PopupFontSize", 0, ""},
+        // Player screen.
+        {"PlayerPlayFailed", popupW, popupH, "PopupFontSize", 0, ""},
     };
     return places;
 }
