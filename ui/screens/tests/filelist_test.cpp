@@ -3,12 +3,15 @@
 // back, the list rebuilt at every showing, the card pulled while shown,
 // and a list of thousands of recordings.
 #include "screens_fixture.h"
+#include "screenshot_check.h"
 
 #include "ui_filelist.h"
+#include "ui_indicator.h"
 #include "ui_menu.h"
 #include "ui_playmode.h"
 #include "ui_popup.h"
 
+#include "hvbbsetup.h"
 #include "rvx_button.h"
 #include "rvx_list.h"
 
@@ -25,6 +28,7 @@ protected:
     void SetUp() override
     {
         ScreensTest::SetUp();
+        UseLanguage(Language());
         SetCard(true);
         // Made once the window system and the theme are up.
         m_screens = std::make_unique<Screens>();
@@ -38,6 +42,7 @@ protected:
         m_screens.reset();
         ScreensTest::TearDown();
     }
+    virtual int Language() const { return 0; }
     void Put(const std::string& boardPath) { zvtest::WriteFile(m_root.host(boardPath), "recording"); }
     void Folder(const std::string& boardPath) { std::filesystem::create_directories(m_root.host(boardPath)); }
 
@@ -260,5 +265,42 @@ TEST_F(FileListTest, ThousandsOfRecordings)
     box->PageMove(box->GetPageCount() - 1);
     EXPECT_EQ(box->GetTopIndex(), (box->GetPageCount() - 1) * box->GetRowsPerPage());
 }
+
+// The chooser and a list under the status bar, in two scripts; names that
+// are not UTF-8 are drawn as replacement marks, the list around them intact.
+class RecordingsScreenshot : public FileListTest, public testing::WithParamInterface<int> {
+protected:
+    int Language() const override { return GetParam(); }
+    void Check(const std::string& name)
+    {
+        std::string failure = CheckScreenshot(name + (GetParam() == 0 ? "_kor" : "_eng"));
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+};
+
+TEST_P(RecordingsScreenshot, PlayModeAndList)
+{
+    UIIndicator bar;
+    g_pBbAppInst->sdMounted = 1;
+    g_pBbAppInst->dcVoltage = 127;
+    bar.Show();
+    m_screens->playMode.Show();
+    Drain();
+    Check("playmode");
+
+    for (const char* name : {"2026_03_07_090504_N.avi", "2026_03_07_091004_N.avi", "2026_03_07_091504_N.AVI",
+             "\xB3\xEB\xC8\xAD_rear.avi", "clip.mp4", "notes.txt", ".hidden.avi"})
+        Put(std::string("/mnt/mmc/EVENT/") + name);
+    Folder("/mnt/mmc/EVENT/2026_03_06");
+    // More than a page, so the scroll bar shows.
+    for (int i = 0; i < 4; ++i)
+        Put("/mnt/mmc/EVENT/2026_03_08_00000" + std::to_string(i) + "_E.avi");
+    m_screens->playMode.OnSelectEvt(nullptr);
+    Drain();
+    Check("filelist");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RecordingsScreenshot, testing::Values(0, 1),
+    [](const testing::TestParamInfo<int>& info) { return std::string(info.param == 0 ? "kor" : "eng"); });
 
 }  // namespace

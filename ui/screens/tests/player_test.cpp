@@ -4,12 +4,14 @@
 // the program started, ended and reaped, the controls' and volume buttons'
 // timers on an injected clock across the 32-bit wrap, and the magnifier.
 #include "screens_fixture.h"
+#include "screenshot_check.h"
 
 #include "ui_filelist.h"
 #include "ui_indicator.h"
 #include "ui_menu.h"
 #include "ui_player.h"
 #include "ui_playmode.h"
+#include "ui_popup.h"
 
 #include "hvbbsetup.h"
 #include "rvx_button.h"
@@ -59,6 +61,7 @@ protected:
     void SetUp() override
     {
         ScreensTest::SetUp();
+        UseLanguage(Language());
         g_now = 0xFFFFFFFFull - 1500;  // timers cross the 32-bit wrap
         GsSetClock(TestClock);
         SetCard(true);
@@ -103,6 +106,7 @@ protected:
         GsSetClock(nullptr);
     }
 
+    virtual int Language() const { return 0; }
     // Shows the list of NORMAL and chooses the row `name`.
     void Open(const std::string& name)
     {
@@ -573,5 +577,45 @@ TEST_F(PlayerTest, ASecondPlayerEndsTheProgram)
 {
     EXPECT_EXIT(UIPlayer second, testing::ExitedWithCode(1), "UIPlayer Object already exists!");
 }
+
+// The player's controls over the colour key, the magnifier while paused and
+// the notice of a file that cannot be played, in two scripts.
+class PlayerScreenshot : public PlayerTest, public testing::WithParamInterface<int> {
+protected:
+    int Language() const override { return GetParam(); }
+    void Check(const std::string& name)
+    {
+        std::string failure = CheckScreenshot(name + (GetParam() == 0 ? "_kor" : "_eng"));
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+};
+
+TEST_P(PlayerScreenshot, ControlsMagnifierAndNotice)
+{
+    g_pBbAppInst->sdMounted = 1;
+    g_pBbAppInst->dcVoltage = 127;
+    PlayUntilPosition("1.avi");
+    Drain();
+    Check("player");
+
+    m_player->OnPauseResume(nullptr);
+    Commands(1);
+    RVXApp::PostEvent(GR_EVENT_TYPE_TOUCH, 1, 100, 100);
+    Drain();
+    Commands(1);
+    Reports(0x5007);
+    Check("player_magnifier");
+    RVXApp::PostEvent(GR_EVENT_TYPE_TOUCH, 2, 100, 100);
+    Drain();
+
+    UISplash::Create<UIPopup>(m_player.get(), 57, 38, UIBase::GetThemeString("PlayerPlayFailed"), nullptr,
+        UIPopup::STYLE_OK, 0)
+        ->Show();
+    Drain();
+    Check("player_failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PlayerScreenshot, testing::Values(0, 1),
+    [](const testing::TestParamInfo<int>& info) { return std::string(info.param == 0 ? "kor" : "eng"); });
 
 }  // namespace
