@@ -6,6 +6,7 @@
 #include "ui_screen_parts.h"
 
 #include "board_root.h"
+#include "rvx_button.h"
 #include "rvx_list.h"
 #include "rvx_scrollbar.h"
 
@@ -80,14 +81,27 @@ UIFileList::UIFileList() : UIBase(nullptr, UIAreaBelowBar())
     m_scrollBar->LoadIcon("/usr/res/images/button_up.bmp", "/usr/res/images/button_up_p.bmp",
         "/usr/res/images/button_down.bmp", "/usr/res/images/button_down_p.bmp", "/usr/res/images/scroll.bmp",
         "/usr/res/images/scroll_p.bmp");
+    m_scrollBar->GetFirstArrow()->SetName("ScrollUp");
+    m_scrollBar->GetSecondArrow()->SetName("ScrollDown");
+    m_scrollBar->GetThumb()->SetName("ScrollThumb");
 
-    m_listBox = new RVXListBox(this, GetThemeRect("ListBox"), GetThemeSize("ScrollStep"), "DefaultListBox");
+    // The list holds its scroll bar in its top-right corner: it spans the
+    // bar's place too, so the bar lands where the theme puts it.
+    RVXRect listRect = GetThemeRect("ListBox");
+    const RVXRect barRect = GetThemeRect("ScrollBar");
+    if (barRect.x + barRect.width > listRect.x + listRect.width && barRect.y == listRect.y)
+        listRect.width = barRect.x + barRect.width - listRect.x;
+    m_listBox = new RVXListBox(this, listRect, GetThemeSize("ScrollStep"), "DefaultListBox");
     m_listBox->SetName("ListBox");
     if (int size = GetThemeSize("FileListFontSize"))
         m_listBox->SetFontSize(size);
     m_listBox->LoadImage("/usr/res/images/bg_list.bmp");
     m_listBox->SortItems(CompareItem, true);
     m_listBox->SetBuddy(m_scrollBar);
+    // The list's own page handlers leave the redraw to their caller.
+    m_scrollBar->RegPageUpHandler(this, UIHandler(&UIFileList::OnPageUp));
+    m_scrollBar->RegPageDownHandler(this, UIHandler(&UIFileList::OnPageDown));
+    m_scrollBar->RegMoveHandler(this, static_cast<RVXButton::MotionHandler>(&UIFileList::OnMove));
     m_listBox->RegTouchUpHandler(this, static_cast<RVXListBox::Handler>(&UIFileList::OnSelect));
 }
 
@@ -209,6 +223,26 @@ void UIFileList::OnSelect(RVXListBoxItem* item)
     if (m_playerObj)
         m_playerObj->SetItem(item);
     UIGoTo(this, m_playerObj);
+}
+
+void UIFileList::OnPageUp(RVXButton* button)
+{
+    m_listBox->OnPageUp(button);
+    m_listBox->Redraw(true);
+}
+
+void UIFileList::OnPageDown(RVXButton* button)
+{
+    m_listBox->OnPageDown(button);
+    m_listBox->Redraw(true);
+}
+
+void UIFileList::OnMove(RVXButton* button, int x, int y)
+{
+    const unsigned before = m_listBox->GetTopIndex();
+    m_listBox->OnMove(button, x, y);
+    if (m_listBox->GetTopIndex() != before)
+        m_listBox->Redraw(true);
 }
 
 void UIFileList::OnPrev(RVXButton*)

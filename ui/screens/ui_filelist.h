@@ -62,6 +62,10 @@ public:
     void OnChangeLanguage() override;
     void OnSelect(RVXListBoxItem* item);
     void OnPrev(RVXButton* button);
+    // The scroll bar's arrows and thumb: the list turns its page and is redrawn.
+    void OnPageUp(RVXButton* button);
+    void OnPageDown(RVXButton* button);
+    void OnMove(RVXButton* button, int x, int y);
 
 private:
     void AddControls();

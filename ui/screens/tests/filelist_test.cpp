@@ -262,6 +262,21 @@ TEST_F(FileListTest, ThousandsOfRecordings)
     EXPECT_EQ(files, count);
     EXPECT_EQ(box->GetPageCount(), (unsigned(count + 1) + box->GetRowsPerPage() - 1) / box->GetRowsPerPage());
     EXPECT_FALSE(box->GetBuddy()->IsHidden());
+    // The bar sits where the theme puts it, and its down arrow turns the
+    // page on the screen.
+    EXPECT_EQ(box->GetBuddy()->x, UIBase::GetThemeRect("ScrollBar").x);
+    auto firstRow = [&] {
+        std::string pixels;
+        for (int x = 20; x < 300; x += 2)
+            pixels += std::to_string(Pixel(x, box->y + 24)) + ",";
+        return pixels;
+    };
+    const std::string before = firstRow();
+    RVXButton* down = box->GetBuddy()->GetSecondArrow();
+    PostTap(down->x + down->width / 2, down->y + down->height / 2);
+    Drain();
+    EXPECT_EQ(box->GetTopIndex(), box->GetRowsPerPage());
+    EXPECT_NE(firstRow(), before);
     box->PageMove(box->GetPageCount() - 1);
     EXPECT_EQ(box->GetTopIndex(), (box->GetPageCount() - 1) * box->GetRowsPerPage());
 }
