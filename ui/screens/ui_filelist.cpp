@@ -220,8 +220,9 @@ void UIFileList::OnSelect(RVXListBoxItem* item)
     const char* dot = std::strrchr(record->Name(), '.');
     if (!dot || (strcasecmp(dot, ".avi") != 0 && strcasecmp(dot, ".mp4") != 0))
         return;
-    if (m_playerObj)
-        m_playerObj->SetItem(item);
+    if (!m_playerObj)
+        return;
+    m_playerObj->SetItem(item);
     UIGoTo(this, m_playerObj);
 }
 

@@ -299,6 +299,23 @@ TEST_F(PlayerTest, AFileThatCannotBePlayedLeadsBackToTheList)
     EXPECT_TRUE(m_player->IsVisible());
 }
 
+// A path longer than the play command's 128-byte field would reach the
+// program cut short, naming another file or none: it is refused here.
+TEST_F(PlayerTest, APathTooLongForThePlayCommandIsRefused)
+{
+    const std::string name = std::string(120, 'x') + ".avi";
+    zvtest::WriteFile(m_root.host("/mnt/mmc/NORMAL/" + name), "tracks=2");
+    // A clock that runs on by itself: the notice closes after its 3 s.
+    GsSetClock([]() -> std::uint64_t { return g_now += 50; });
+    Open(name);
+    Advance(1);
+    GsSetClock(playerscreen::TestClock);
+    EXPECT_TRUE(m_list->IsVisible());
+    EXPECT_FALSE(m_player->IsVisible());
+    EXPECT_EQ(UIPlayer::GetPid(), 0) << "no program started for it";
+    EXPECT_TRUE(LogLines().empty());
+}
+
 // End of stream plays the next file of the list; after the last one the
 // list comes back. Previous skips the folder rows.
 TEST_F(PlayerTest, EndOfStreamPlaysTheNextFileThenReturnsToTheList)
