@@ -447,9 +447,9 @@ void UIPlayer::OnPauseResume(RVXButton*)
     const int status = m_status.load();
     if (Playing(status)) {
         CtrlPlayer(PAUSE, nullptr);
+        // The controls stay while paused; a touch now opens the magnifier.
         if (button)
             button->LoadIcon("/usr/res/images/button_play_play.bmp", "/usr/res/images/button_play_play_p.bmp", nullptr);
-        StartTimer(m_hideTimer, kControlsMs, false);
     } else if (status == ST_PAUSED) {
         if (button)
             button->LoadIcon("/usr/res/images/button_play_stop.bmp", "/usr/res/images/button_play_stop_p.bmp", nullptr);

@@ -175,6 +175,7 @@ TEST_F(PlayerTest, PauseMagnifierAndResume)
     EXPECT_NE(paused, playing) << "the button shows play while paused";
     Advance(5000);
     EXPECT_EQ(LogLines().size(), std::size_t(m_seen)) << "no position asked while paused";
+    EXPECT_TRUE(Shown(UIPlayer::BTN_PAUSE)) << "the controls stay while paused";
 
     RVXApp::PostEvent(GR_EVENT_TYPE_TOUCH, 1, 100, 100);
     Drain();
