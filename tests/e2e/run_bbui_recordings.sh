@@ -6,9 +6,11 @@
 # the player program. The picture in the video plane is checked against the
 # file's own frames (front camera, then the rear one after the channel
 # button), the player is paused and the magnifier fed through the shared
-# block 0xB000, next on the last file keeps it playing, the end of the file
-# returns to the list; then, played again, the card is pulled: the menu
-# comes back and the player program is gone and reaped.
+# block 0xB000, next goes on to a copy of the recording cut as a power cut
+# leaves it, whose end (the last row) returns to the list; an empty file and
+# a text renamed ".avi" bring the player's notice and the list back; then,
+# played again, the card is pulled: the menu comes back and the player
+# program is gone and reaped.
 # Taps go to the theme's rectangles, the list's rows by the theme's row
 # height, and the player's buttons where ui_player.cpp places them.
 # Screenshots of each step are kept in BUILD_DIR/tests/e2e/recordings/.
@@ -50,11 +52,19 @@ kill -TERM "$sim"
 wait "$sim" || true
 sim=
 card=$root/.sim/card
-newest=$(find "$card/NORMAL" -name '*.avi' | LC_ALL=C sort | tail -1)
+newest=$(find "$card/NORMAL" -name '*_I2.avi' | LC_ALL=C sort | tail -1)
 [ -n "$newest" ] || fail "nothing was recorded"
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$newest")
 awk -v s="$length" 'BEGIN { exit !(s >= 15) }' || fail "the recording is $length s long"
 echo "e2e: recorded $(basename "$newest"), $length s"
+
+# Beside it, files a card may hold that cannot be played: an empty one, a
+# text renamed ".avi", and a copy of the recording cut at 60 % as a power
+# cut leaves it (no index), named to come after the recording.
+folder_path=$(dirname "$newest")
+: > "$folder_path/0_empty.avi"
+echo "not a recording" > "$folder_path/1_text.avi"
+head -c $(($(stat -c %s "$newest") * 6 / 10)) "$newest" > "$folder_path/zz_cut.avi"
 
 # ---- bbui on the same card.
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
@@ -192,7 +202,7 @@ row=$(ls -1 "$card/NORMAL" | grep -v '^\.' | LC_ALL=C sort | grep -nx "$folder" 
 tap_row $((row - 1))
 files=$(settle "$folders") || fail "the recording's folder did not open"
 snap "$shots/list_files.png"
-row=$(ls -1 "$(dirname "$newest")" | grep -iE '\.(avi|mp4)$' | grep -v '^\.' | LC_ALL=C sort | grep -nxF "$(basename "$newest")" | cut -d: -f1)
+row=$(ls -1 "$folder_path" | grep -iE '\.(avi|mp4)$' | grep -v '^\.' | LC_ALL=C sort | grep -nxF "$(basename "$newest")" | cut -d: -f1)
 [ -n "$row" ] && [ "$row" -le 5 ] || fail "the newest file is not on the list's first page"
 tap_row $((row - 1))
 
@@ -230,11 +240,11 @@ colours=$(od -An -tx2 -v -w2 "/dev/shm$block" | sort -u | wc -l)
 [ "$colours" -gt 12 ] || fail "the magnifier's frame is blank ($colours colours)"
 echo "e2e: magnifier frame in $block, $colours colours"
 
-# Next on the last file keeps it; resumed, it plays to its end and the list
-# comes back.
+# Next: the cut copy after it plays, still the rear camera, to where the
+# power cut ended it; that end is the end of the list, and the list comes back.
 press button_play_fast
-press button_play_stop  # the same button, showing "play" while paused
-wait_picture 1 resumed_rear
+newest_full=$newest newest=$folder_path/zz_cut.avi
+wait_picture 1 next_cut_rear
 settle_list() {
   local until=$((SECONDS + 120)) now
   while [ "$SECONDS" -lt "$until" ]; do
@@ -244,11 +254,27 @@ settle_list() {
   done
   return 1
 }
-settle_list || fail "the end of the recording did not return to the list"
+settle_list || fail "the end of the cut recording did not return to the list"
 snap "$shots/list_after_end.png"
+newest=$newest_full
 until=$((SECONDS + 30))
 until player_gone || [ "$SECONDS" -ge "$until" ]; do sleep 0.3; done
 player_gone || fail "the player program was left behind after the end"
+
+# The empty file and the text: a notice, then the list again, no player left.
+for bad in 0_empty.avi 1_text.avi; do
+  bad_row=$(ls -1 "$folder_path" | grep -v '^\.' | LC_ALL=C sort | grep -nxF "$bad" | cut -d: -f1)
+  tap_row $((bad_row - 1))
+  # The player screen and its notice come and go by themselves (3 s).
+  until=$((SECONDS + 30)) now=$files
+  while [ "$now" = "$files" ] && [ "$SECONDS" -lt "$until" ]; do now=$(body) || now=$files; done
+  [ "$now" != "$files" ] || fail "$bad was not taken to the player"
+  settle_list || fail "after $bad the list did not come back"
+  until=$((SECONDS + 30))
+  until player_gone || [ "$SECONDS" -ge "$until" ]; do sleep 0.3; done
+  player_gone || fail "the player program was left behind after $bad"
+  echo "e2e: $bad: notice, then the list"
+done
 
 # Played again, the card is pulled: the menu, and no player program.
 tap_row $((row - 1))
