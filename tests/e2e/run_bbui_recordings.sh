@@ -10,7 +10,7 @@
 # leaves it, whose end (the last row) returns to the list; an empty file and
 # a text renamed ".avi" bring the player's notice and the list back; then,
 # played again, the card is pulled: the menu comes back and the player
-# program is gone and reaped.
+# program is gone and reaped; the card put back, the lists are as before.
 # Taps go to the theme's rectangles, the list's rows by the theme's row
 # height, and the player's buttons where ui_player.cpp places them.
 # Screenshots of each step are kept in BUILD_DIR/tests/e2e/recordings/.
@@ -287,4 +287,14 @@ until=$((SECONDS + 30))
 until player_gone || [ "$SECONDS" -ge "$until" ]; do sleep 0.3; done
 player_gone || fail "the player program was left running or unreaped after the card was pulled"
 wait_state programs '.*bbui' 5 || fail "bbui ended"
+
+# The card back: the same recordings are listed again.
+ctl card insert > /dev/null
+wait_state card.mounted 1 || fail "the card was not mounted again"
+tap_item button MenuReplay 26
+[ "$(settle "$menu")" = "$playmode" ] || fail "the recordings button did not open the play-mode screen again"
+tap_item button PlayModeNormal 26
+[ "$(settle "$playmode")" = "$folders" ] || fail "the normal recordings differ after the card came back"
+tap_row $(($(ls -1 "$card/NORMAL" | grep -v '^\.' | LC_ALL=C sort | grep -nx "$folder" | cut -d: -f1) - 1))
+[ "$(settle "$folders")" = "$files" ] || fail "the recording's folder differs after the card came back"
 echo "e2e: bbui recordings passed"
