@@ -356,6 +356,8 @@ bool UIPlayer::OnUser(unsigned type, unsigned data, unsigned length)
         StopTimer(m_pollTimer);
         break;
     case 18: {
+        if (!IsVisible())
+            break;  // a late report after the screen was left
         StopTimer(m_pollTimer);
         CtrlPlayer(STOP, nullptr);
         if (RVXListBoxItem* next = NextFile(m_item, true)) {
