@@ -51,3 +51,11 @@ int TouchGetCalibration(const TouchPoint display[3]);
 void WatchLock();
 void WatchUnlock();
 #endif
+
+// The real-time clock: set from the date and time screen.
+#if __has_include("rtc.h")
+#include "rtc.h"
+#else
+struct tm;
+int RtcSetTime(const struct tm* time);
+#endif

@@ -2,6 +2,8 @@
 
 #include "ui_devices.h"
 
+#include <ctime>
+
 namespace fake {
 
 Devices& State()
@@ -88,4 +90,11 @@ int TouchGetCalibration(const TouchPoint display[3])
 {
     Note("TouchGetCalibration(" + std::to_string(display[0].x) + "," + std::to_string(display[0].y) + ")");
     return State().calibrationResult;
+}
+int RtcSetTime(const struct tm* time)
+{
+    char text[32] = "null";
+    if (time)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", time);
+    return Note(std::string("RtcSetTime(") + text + ")");
 }
