@@ -130,6 +130,8 @@ const std::vector<TextPlace>& TextPlaces()
         {"ButtonOn", 103, 49, "setupAlarm", 0, ""}, {"ButtonOff", 103, 49, "setupAlarm", 0, ""},
         {"SafeMode", 97, 49, "setupSafeVolt", 0, ""}, {"SafePowerOn", 97, 49, "setupSafeVolt", 0, ""},
         {"SafePowerOff", 97, 49, "setupSafeVolt", 0, ""},
+        // Player screen.
+        {"PlayerPlayFailed", popupW, popupH, "PopupFontSize", 0, ""},
     };
     return places;
 }
