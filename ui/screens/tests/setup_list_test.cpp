@@ -25,6 +25,7 @@
 #include "rvx_list.h"
 
 #include <fstream>
+#include <vector>
 #include <sstream>
 
 namespace {
@@ -139,6 +140,33 @@ TEST_F(SetupListTest, ALanguageChangeRelabelsTheListOnItsPage)
     Drain();
     EXPECT_EQ(setup.GetList()->GetCurPage(), 1u);
     EXPECT_EQ(setup.GetList()->GetTopItem()->m_text, "Поправка напряжения");
+}
+
+// The scroll bar's arrows page the list and the new page is drawn at once.
+TEST_F(SetupListTest, TheScrollArrowsShowTheOtherPage)
+{
+    UISetup setup;
+    setup.Show();
+    Drain();
+    const RVXRect bar = UIBase::GetThemeRect("ScrollBar");
+    const int button = UIBase::GetThemeSize("ScrollBtnHigh");
+    auto firstRow = [&] {
+        std::vector<std::uint16_t> pixels;
+        for (int y = 26 + 55 + 4; y < 26 + 55 + 4 + 42; ++y)
+            for (int x = 0; x < bar.x; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    const std::vector<std::uint16_t> pageOne = firstRow();
+    // The arrows sit at the ends of the bar, at the list's right edge.
+    PostTap(bar.x + bar.width / 2, 26 + bar.y + bar.height - button / 2);
+    Drain();
+    ASSERT_EQ(setup.GetList()->GetCurPage(), 1u);
+    EXPECT_NE(firstRow(), pageOne) << "the second page is drawn";
+    PostTap(bar.x + bar.width / 2, 26 + bar.y + button / 2);
+    Drain();
+    ASSERT_EQ(setup.GetList()->GetCurPage(), 0u);
+    EXPECT_EQ(firstRow(), pageOne) << "the first page is drawn again";
 }
 
 TEST_F(SetupListTest, CardFormatWithoutACardShowsTheNoticeAndStays)
