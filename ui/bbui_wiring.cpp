@@ -2,8 +2,10 @@
 #include "bbui_wiring.h"
 
 #include "program_ports.h"
+#include "service_wiring.h"
 #include "ui_base.h"
 #include "ui_event_data.h"
+#include "ui_player.h"
 #include "ui_popup.h"
 
 #include <cstdlib>
@@ -24,10 +26,24 @@ void ShowPowerDownPopup(int x, int y, const char* key)
     popup->Show();
 }
 
+// The player screen's class-wide control, for the watch thread's power-down.
+class ScreenPlayerControl : public PlayerControl {
+public:
+    int Pid() override { return UIPlayer::GetPid(); }
+    int Status() override { return UIPlayer::GetStatus(); }
+    bool CtrlPlayer(int code, void* data) override
+    {
+        return UIPlayer::CtrlPlayer(static_cast<UIPlayer::STATUS>(code), data);
+    }
+};
+
 }  // namespace
 
 void BbuiWireScreens()
 {
+    static ScreenPlayerControl player;
+    UiSetPlayerControl(&player);
+    UIPlayer::SetEventDataTake(UiEventDataTake);
     UIBase::SetEventDataRelease(ReleaseEventData);
     UiSetPowerDownPopup(ShowPowerDownPopup);
 }

@@ -18,7 +18,7 @@ bool AudioCapture::start(const std::string& source, int rate, int channels, Sink
     EnsureGstInit();
     m_channels = channels > 0 ? channels : 1;
     m_rate = rate > 0 ? rate : 1;
-    m_rebased = false;
+    m_clock.reset();
     m_out = std::move(sink);
     std::string desc = (source.empty() ? std::string("alsasrc device=default") : source) +
         Format(" ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=%d,channels=%d ! "
@@ -71,22 +71,17 @@ bool AudioCapture::start(const std::string& source, int rate, int channels, Sink
     return true;
 }
 
-// A sound driver whose time stamps run on another clock (alsasrc trusts
-// the driver's stamps on a monotonic pipeline) would put the sound seconds
-// or years away from the frames. Such buffers are stamped on arrival.
 void AudioCapture::keepOnMonotonicClock(Packet& packet)
 {
-    constexpr std::int64_t kMaxSkewNs = 2000000000LL;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     std::int64_t nowNs = std::int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-    if (packet.timeNs > nowNs - kMaxSkewNs && packet.timeNs < nowNs + kMaxSkewNs)
-        return;
-    if (!m_rebased)
+    bool firstOff = false;
+    std::int64_t mapped = m_clock.map(packet.timeNs, packet.samples * 1000000000LL / m_rate, nowNs, &firstOff);
+    if (firstOff)
         ZV_TRACE(ZV_TRACE_ERROR, "sound time stamps are %lld ms off the camera clock; stamping on arrival\n",
             static_cast<long long>((packet.timeNs - nowNs) / 1000000));
-    m_rebased = true;
-    packet.timeNs = nowNs - packet.samples * 1000000000LL / m_rate;
+    packet.timeNs = mapped;
 }
 
 void AudioCapture::stop()

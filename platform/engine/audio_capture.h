@@ -5,6 +5,7 @@
 #pragma once
 
 #include "packet.h"
+#include "sound_clock.h"
 
 #include <functional>
 #include <string>
@@ -28,7 +29,7 @@ private:
     GstElement* m_sink = nullptr;
     int m_channels = 1;
     int m_rate = 1;
-    bool m_rebased = false;  // streaming thread only: the clock mismatch was traced
+    SoundClock m_clock;  // streaming thread only
     Sink m_out;
 };
 

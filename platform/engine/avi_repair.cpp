@@ -304,6 +304,7 @@ AviRepairPlan PlanAviRepair(const std::uint8_t* data, std::uint64_t size)
     const std::uint64_t first = moviAt + 12;
     std::uint64_t at = first, keep = first;
     bool padMissing = false;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> junk;
     while (at + 8 <= size && !f.is(at, "idx1")) {
         if (!f.acceptable(at, streams)) {
             std::uint64_t next = at + 2;
@@ -311,6 +312,11 @@ AviRepairPlan PlanAviRepair(const std::uint8_t* data, std::uint64_t size)
                 next += 2;
             if (next + 8 > size)
                 break;  // the chunk being written when the power went
+            // The damaged stretch becomes a JUNK chunk that ends where the
+            // scan goes on: a reader that walks the chunks rather than the
+            // index would otherwise follow a damaged size over good chunks.
+            if (next - at >= 8)
+                junk.emplace_back(at, std::uint32_t(next - at - 8));
             at = next;
             continue;
         }
@@ -358,6 +364,12 @@ AviRepairPlan PlanAviRepair(const std::uint8_t* data, std::uint64_t size)
     plan.tail.insert(plan.tail.end(), head, head + 8);
     plan.tail.insert(plan.tail.end(), index.begin(), index.end());
     std::uint64_t total = keep + plan.tail.size();
+    for (const auto& [from, bytes] : junk) {
+        if (from + 8 + std::uint64_t(bytes) > keep)
+            break;  // cut off with the end
+        plan.fields.emplace_back(from, std::uint32_t('J' | 'U' << 8 | 'N' << 16 | std::uint32_t('K') << 24));
+        plan.fields.emplace_back(from + 4, bytes);
+    }
     plan.fields.emplace_back(4, std::uint32_t(total - 8));
     plan.fields.emplace_back(moviAt + 4, std::uint32_t(indexAt - moviAt - 8));
     std::uint32_t frames = 0;

@@ -30,7 +30,8 @@ struct AviRepairPlan {
     std::uint64_t keep = 0;          // bytes kept; the rest is cut off
     std::vector<std::uint8_t> tail;  // written at `keep`: a missing pad byte, then the index
     // 32-bit little-endian values written at offsets inside the kept bytes:
-    // the RIFF and movi sizes and the frame counts of the headers.
+    // the RIFF and movi sizes, the frame counts of the headers, and the id
+    // and size that turn each damaged stretch of the data into a JUNK chunk.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> fields;
     std::uint64_t moviAt = 0;        // offset of the movi list
     std::size_t chunks = 0;          // chunks indexed

@@ -60,9 +60,8 @@ const char* Extension()
     return g_FileFormat == 1 ? "mp4" : "avi";
 }
 
-void TimeText(char* text, std::size_t size)
+void TimeText(char* text, std::size_t size, time_t now = board_time())
 {
-    time_t now = board_time();
     std::tm local {};
     localtime_r(&now, &local);
     std::snprintf(text, size, "%4d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -116,15 +115,31 @@ bool MakeName(const NameKind& k, int number, const char* extension, char* path)
 {
     if (!path)
         return false;
-    char timeText[32];
-    TimeText(timeText, sizeof timeText);
-    char folder[FILEMAN_PATH_SIZE];
-    if (!SubFolder(k.kind, timeText, folder)) {
-        ZV_TRACE(ZV_TRACE_ERROR, "failed get sub dir path\n");
-        DvrSetLastError("%s", k.error);
-        return false;
+    // Names tell the second a file started. Two files may start within one
+    // second (the recorder stopped and started again at once): the later one
+    // takes the next free second, since its name would replace the first
+    // file when it is completed.
+    const time_t now = board_time();
+    char name[FILEMAN_PATH_SIZE];
+    for (int later = 0; later < 60; ++later) {
+        char timeText[32];
+        TimeText(timeText, sizeof timeText, now + later);
+        char folder[FILEMAN_PATH_SIZE];
+        if (!SubFolder(k.kind, timeText, folder)) {
+            ZV_TRACE(ZV_TRACE_ERROR, "failed get sub dir path\n");
+            DvrSetLastError("%s", k.error);
+            return false;
+        }
+        if (!FormatPath(name, k.format, folder, timeText, number, extension))
+            return false;
+        char final[FILEMAN_PATH_SIZE];
+        FileManFinalName(name, final);
+        struct stat info {};
+        if (board_stat(name, &info) != 0 && board_stat(final, &info) != 0)
+            break;
     }
-    return FormatPath(path, k.format, folder, timeText, number, extension);
+    std::memcpy(path, name, std::strlen(name) + 1);
+    return true;
 }
 
 // The user log, the messenger and the UI learn of a continuous, event or

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -79,6 +80,35 @@ TEST_F(NamesTest, TwentyFilesFillASubFolderAndThe21stOpensOneNamedAfterItsOwnTim
         ASSERT_EQ(SubLists(FILEMAN_INF).size(), 2u);
         EXPECT_EQ(SubLists(FILEMAN_INF)[0]->taken, 20);
         EXPECT_EQ(std::string(SubLists(FILEMAN_INF)[1]->path), Dir(names[20]));
+    }
+}
+
+// The recorder stopped and started again within a second: each file gets a
+// name of its own (the next free second), so completing the later one
+// cannot replace the earlier one, whether finished or still being written.
+TEST_F(NamesTest, FilesStartedInOneSecondKeepNamesOfTheirOwn)
+{
+    ASSERT_EQ(Start(), 1);
+    SetClock(board_time() + 86400 * 40 + 17);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        char path[256] = {};
+        ASSERT_EQ(MakeINFFileName(nullptr, 0, path), 1);
+        names.push_back(path);
+        Write(path, 3000 + 1000 * std::size_t(i));
+        if (i != 1) {
+            EXPECT_EQ(INFRecDoneCallback(nullptr, path), 1);  // the second stays open
+        }
+    }
+    ASSERT_EQ(INFRecDoneCallback(nullptr, names[1].c_str()), 1);
+    std::set<std::string> distinct(names.begin(), names.end());
+    EXPECT_EQ(distinct.size(), 3u) << names[0] << " " << names[1] << " " << names[2];
+    std::vector<std::string> listed = Files(FILEMAN_INF);
+    ASSERT_EQ(listed.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        std::string final = names[i].substr(0, names[i].size() - 3) + "avi";
+        ASSERT_TRUE(Exists(final)) << final;
+        EXPECT_EQ(std::filesystem::file_size(Host(final)), 3000u + 1000u * unsigned(i)) << final;
     }
 }
 

@@ -142,7 +142,9 @@ TEST_F(UiLinkTest, StandAloneLedsAndButtons)
     UiStandIn tool;  // a test tool on the command channel (aging commands)
     // A fresh card: the recorder makes the manual recordings' folder too.
     zvtest::ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/dvr_fhdvga2ch_lcd_standalone.cfg"});
-    ASSERT_TRUE(zvdvr.waitForOutput("DVRIPCTask Started\n", 20s)) << zvdvr.output();
+    // Aging commands before the commander has its queue are dropped (its
+    // start is the last step of start-up, after the command channel's).
+    ASSERT_TRUE(zvdvr.waitForOutput("proc BboxAppAgingCommanderStart check time", 20s)) << zvdvr.output();
     EXPECT_EQ(SimGpioLevel(19), 0) << "LED 0 lit while recording";
 
     const std::int32_t event = DVR_EVENT;

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -201,13 +202,38 @@ void BoardPower::reset(const std::string& why, bool sudden)
     bootLocked(why);
 }
 
+namespace {
+
+// When a process started, in clock ticks since boot (field 22 of its stat
+// line); 0 when it is gone.
+unsigned long long StartTicks(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::size_t end = line.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(end + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field;)
+        ++i;
+    unsigned long long ticks = 0;
+    fields >> ticks;
+    return ticks;
+}
+
+}  // namespace
+
 std::vector<std::string> BoardPower::runningPrograms()
 {
     std::lock_guard<std::mutex> hold(m_mutex);
     std::vector<std::string> programs;
     if (!m_group)
         return programs;
-    // Every process of the board's group, children of children included.
+    // Every process of the board's group, children of children included, in
+    // the order they started: process ids wrap, so their order is not it.
+    std::vector<std::pair<unsigned long long, std::string>> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         std::string name = entry.path().filename().string();
@@ -220,8 +246,12 @@ std::vector<std::string> BoardPower::runningPrograms()
         std::string command;
         std::getline(in, command, '\0');
         if (!command.empty())
-            programs.push_back(name + " " + command.substr(command.rfind('/') + 1));
+            found.emplace_back(StartTicks(name), name + " " + command.substr(command.rfind('/') + 1));
     }
+    std::stable_sort(found.begin(), found.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& program : found)
+        programs.push_back(std::move(program.second));
     return programs;
 }
 

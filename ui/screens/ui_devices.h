@@ -74,3 +74,11 @@ int SystemReboot();
 int SystemHalt();
 void SystemExit(int status);
 #endif
+
+// The real-time clock: set from the date and time screen.
+#if __has_include("rtc.h")
+#include "rtc.h"
+#else
+struct tm;
+int RtcSetTime(const struct tm* time);
+#endif

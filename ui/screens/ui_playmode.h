@@ -21,9 +21,14 @@ public:
     void OnSdRemove() override;
     void OnChangeLanguage() override;
     void OnPrev(RVXButton* button);
+    void OnSelectInf(RVXButton* button);
+    void OnSelectEvt(RVXButton* button);
+    void OnSelectPrk(RVXButton* button);
 
 private:
     void AddControls();
+    // Opens the recording list at the card's `folder`, or tells that there is none.
+    void Select(const char* folder, int mode);
 
     UIMenu* m_menuObj = nullptr;
     UIFileList* m_fileListObj = nullptr;

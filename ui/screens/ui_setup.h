@@ -1,4 +1,6 @@
-// The system setup list: each entry opens one of the setup screens.
+// The system setup list: each entry opens one of the setup screens. The
+// list remembers its page when an entry is chosen and shows it again at the
+// next showing; the back button returns to the first page.
 //
 // Thread contract: the UI's main thread.
 #pragma once
@@ -6,6 +8,8 @@
 #include "ui_base.h"
 
 class RVXButton;
+class RVXListBox;
+class RVXListBoxItem;
 class UIMenu;
 class UISetupAlarm;
 class UISetupCalibration;
@@ -33,13 +37,21 @@ public:
     void SetSetupUpgradeObj(UISetupUpgrade* target) { m_upgradeObj = target; }
     void SetSetupInfoObj(UISetupInfo* target) { m_infoObj = target; }
 
+    // The label of entry `index` (0..9), or null when the theme lacks it.
+    static const char* GetItemName(int index);
+
     void OnInit() override;
     void OnHide() override;
     void OnChangeLanguage() override;
     void OnPrev(RVXButton* button);
+    void OnItem(RVXListBoxItem* item);
+
+    RVXListBox* GetList() const { return m_list; }
+    unsigned GetPage() const { return m_page; }
 
 private:
     void AddControls();
+    RVXObj* Target(unsigned index) const;
 
     UIMenu* m_menuObj = nullptr;
     UISetupParking* m_parkingObj = nullptr;
@@ -52,4 +64,6 @@ private:
     UISetupCalibration* m_calibObj = nullptr;
     UISetupUpgrade* m_upgradeObj = nullptr;
     UISetupInfo* m_infoObj = nullptr;
+    RVXListBox* m_list = nullptr;
+    unsigned m_page = 0;
 };

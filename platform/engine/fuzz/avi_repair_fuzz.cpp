@@ -2,8 +2,8 @@
 // the repair ends; it returns one of its documented results; a file it
 // refuses or finds complete is left byte for byte, one without a recording
 // is removed; a repaired file keeps every byte of its data where it was
-// (only the RIFF and movi sizes and the header's counts change before the
-// cut), has a well-formed index that a scanning reader can follow chunk by
+// (only the RIFF and movi sizes, the header's counts and the headers of
+// JUNK chunks over damaged stretches change before the cut), has a well-formed index that a scanning reader can follow chunk by
 // chunk, and a second repair finds nothing to do and changes nothing.
 #include "avi_repair.h"
 #include "zv_trace.h"
@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -103,14 +105,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::size_t movi = CheckStructure(after);
     // Before the data only the header changes (the RIFF size at 4, the
-    // counts in the header list); inside the data nothing but the movi size.
-    std::size_t dataEnd = movi + 8 + Le32(after, movi + 4);
-    for (std::size_t i = 0; i < dataEnd && i < before.size(); ++i) {
+    // counts in the header list); inside the kept data nothing but the movi
+    // size and the headers of JUNK chunks over damaged stretches, which a
+    // reader walking the chunks steps over to the next good chunk.
+    const zvdvr::AviRepairPlan plan = zvdvr::PlanAviRepair(data, size);
+    std::vector<bool> junkHeader(after.size(), false);
+    for (std::size_t at = movi + 12; at + 8 <= plan.keep;) {
+        std::uint32_t chunk = Le32(after, at + 4);
+        if (after.compare(at, 4, "JUNK") == 0)
+            std::fill(junkHeader.begin() + std::ptrdiff_t(at), junkHeader.begin() + std::ptrdiff_t(at + 8), true);
+        at += 8 + std::size_t(chunk) + (chunk & 1);
+    }
+    for (std::size_t i = 0; i < plan.keep && i < before.size(); ++i) {
         if (after[i] == before[i])
             continue;
         bool header = i >= 4 && i < movi;
         bool moviSize = i >= movi + 4 && i < movi + 8;
-        Check(header || moviSize, "a byte of the data was changed");
+        Check(header || moviSize || junkHeader[i], "a byte of the data was changed");
     }
     Check(ZVDVR_RepairFile(board) == 0, "a second repair found more to do");
     Check(Read(path.c_str()) == after, "a second repair changed the file");

@@ -144,6 +144,15 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
     std::string oversize = body;
     PutLe32(oversize, mid.at + 4, mid.size * 3 + 16);  // still inside the file
     variants.push_back({"oversize", oversize, 1, videoBefore(cut) - 1});
+    // A sound chunk grown over the pictures after it: they all stay, for a
+    // reader of the index and for one walking the chunks alike.
+    std::size_t sound = chunks.size() / 3;
+    while (whole.compare(chunks[sound].at + 2, 2, "wb") != 0)
+        ++sound;
+    ASSERT_LT(chunks[sound].at + 8 + chunks[sound].size * 3, cut);
+    std::string soundOver = body;
+    PutLe32(soundOver, chunks[sound].at + 4, chunks[sound].size * 3);
+    variants.push_back({"oversize_sound", soundOver, 1, videoBefore(cut)});
     for (const Chunk& c : chunks)
         if (c.size & 1) {
             // Cut right after an odd chunk, before its pad byte.
@@ -178,7 +187,12 @@ TEST_F(EngineTest, RepairKeepsEveryValidChunkOfDamagedFiles)
         ASSERT_NE(repaired.find("idx1", at), std::string::npos);
         ASSERT_GE(plan.keep, at);
         same = std::min(same, std::size_t(plan.keep) - at);
-        EXPECT_EQ(repaired.compare(at, same, v.bytes, at, same), 0) << "data changed";
+        // Only the JUNK headers over damaged stretches change in the data.
+        std::string expected = v.bytes;
+        for (const auto& [offset, value] : plan.fields)
+            if (offset >= at && offset + 4 <= at + same)
+                PutLe32(expected, offset, value);
+        EXPECT_EQ(repaired.compare(at, same, expected, at, same), 0) << "data changed";
         EXPECT_EQ(ZVDVR_RepairFile(board.c_str()), 0) << "a second repair";
         EXPECT_EQ(zvtest::ReadFile(Host(board)), repaired) << "a second repair changed the file";
         if (v.name == "long_hdrl") {

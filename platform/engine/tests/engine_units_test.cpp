@@ -1,11 +1,15 @@
-// The engine's detectors, the data track and the cut clock, without encoding.
+// The engine's detectors, the data track, the cut clock and the sound clock, without encoding.
 #include "cut_clock.h"
 #include "data_sei.h"
 #include "frame_source.h"
 #include "lane_detector.h"
 #include "motion_detector.h"
+#include "sound_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace zvdvr;
 
@@ -206,4 +210,54 @@ TEST(CutClock, CutsFollowFrameTimesFromTheFirstFrameUntilStopped)
     EXPECT_EQ(clock.cutBefore(again + kSec + kSec / 4 - kSlack - 1), again + kSec);
     EXPECT_EQ(clock.cutBefore(again + kSec + kSec / 4), again + kSec + kSec / 4);
     EXPECT_EQ(clock.cutBefore(again + 2 * kSec), again + 2 * kSec);
+}
+
+// A driver stamping 20 ms buffers on a clock an hour ahead, delivered with
+// the delays of each case: once on the camera clock the buffers follow each
+// other without gap or overlap, whatever the delivery did, except where the
+// case says the offset is measured again.
+TEST(SoundClock, BuffersOffTheClockStayContinuousWhateverTheirDelivery)
+{
+    constexpr std::int64_t kMs = 1000000LL, kBuffer = 20 * kMs, kHour = 3600000 * kMs;
+    const std::int64_t boot = 17 * 86400000 * kMs + 3 * kMs;  // weeks of uptime
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> lateMs;  // each buffer's delivery delay
+        std::int64_t jumpAt = -1;          // the driver's clock jumps by 10 s here
+    } cases[] = {
+        {"on time", {0, 0, 0, 0, 0, 0}},
+        {"one stall then a burst", {0, 0, 150, 130, 110, 90, 70, 50, 30, 10, 0, 0}},
+        {"late from the first buffer", {60, 40, 0, 0, 0, 0}, },
+        {"jitter", {3, 0, 7, 1, 12, 0, 5}},
+        {"driver clock jumps", {0, 0, 0, 0, 0, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundClock clock;
+        std::int64_t previous = 0, stamp = boot + kHour;
+        for (std::size_t i = 0; i < c.lateMs.size(); ++i) {
+            if (std::int64_t(i) == c.jumpAt)
+                stamp += 10000 * kMs;
+            std::int64_t now = boot + std::int64_t(i + 1) * kBuffer + c.lateMs[i] * kMs;
+            bool firstOff = false;
+            std::int64_t mapped = clock.map(stamp, kBuffer, now, &firstOff);
+            EXPECT_EQ(firstOff, i == 0) << "buffer " << i;
+            EXPECT_LE(mapped, now - kBuffer) << "buffer " << i << " is not in the future";
+            EXPECT_GT(mapped, now - kBuffer - 200 * kMs) << "buffer " << i;
+            // A first buffer that came late moves the offset once, to the
+            // least late one; after that, the buffers join exactly.
+            bool remeasured = (i > 0 && c.lateMs[i] < c.lateMs[i - 1] && c.lateMs[i] < *std::min_element(
+                c.lateMs.begin(), c.lateMs.begin() + std::ptrdiff_t(i))) || std::int64_t(i) == c.jumpAt;
+            if (i > 0 && !remeasured) {
+                EXPECT_EQ(mapped - previous, kBuffer) << "buffer " << i;
+            }
+            previous = mapped;
+            stamp += kBuffer;
+        }
+    }
+    // Stamps already on the camera clock are left alone.
+    SoundClock clock;
+    bool firstOff = true;
+    EXPECT_EQ(clock.map(boot - 5 * kMs, kBuffer, boot + 40 * kMs, &firstOff), boot - 5 * kMs);
+    EXPECT_FALSE(firstOff);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <ctime>
 
 namespace fake {
 
@@ -149,3 +150,10 @@ int MaintCopyFileLog() { return Note("MaintCopyFileLog"); }
 int SystemReboot() { return Note("SystemReboot"); }
 int SystemHalt() { return Note("SystemHalt"); }
 void SystemExit(int status) { Note("SystemExit" + Args(status)); }
+int RtcSetTime(const struct tm* time)
+{
+    char text[32] = "null";
+    if (time)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", time);
+    return Note(std::string("RtcSetTime(") + text + ")");
+}

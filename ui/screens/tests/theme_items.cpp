@@ -120,6 +120,18 @@ const std::vector<TextPlace>& TextPlaces()
         {"FormatProcess", popupW, popupH, "PopupFontSize", 0, ""},
         {"UpgradeProcess", popupW, popupH, "PopupFontSize", 0, ""},
         {"CalibrationNotics", 470, 160, nullptr, 18, ""}, {"CalibrationAsk", popupW, popupH, "PopupFontSize", 0, ""},
+        // Settings screens: row labels beside the arrows, and the voltage calibration title at its own size.
+        {"VoltCalib", 200, 49, "setupLanguage", 0, ""}, {"VoltCalib", 278, 55, nullptr, 24, ""},
+        {"SetupItem5", 200, 49, "setupLanguage", 0, ""}, {"SetupItem1", 278, 55, "LCDSleepTitle", 0, ""},
+        {"SetupItem2", 278, 55, "setupAlarmTitle", 0, ""}, {"TimeMinite", 116, 49, "LCDSleep", 0, "5 "},
+        {"ButtonOn", 103, 49, "SafeTempTitle", 0, ""}, {"ButtonOff", 103, 49, "SafeTempTitle", 0, ""},
+        {"ButtonOn", 103, 49, "SafeVoltTitle", 0, ""}, {"ButtonOff", 103, 49, "SafeVoltTitle", 0, ""},
+        {"ButtonOn", 103, 49, "AudioFontSize", 0, ""}, {"ButtonOff", 103, 49, "AudioFontSize", 0, ""},
+        {"ButtonOn", 103, 49, "setupAlarm", 0, ""}, {"ButtonOff", 103, 49, "setupAlarm", 0, ""},
+        {"SafeMode", 97, 49, "setupSafeVolt", 0, ""}, {"SafePowerOn", 97, 49, "setupSafeVolt", 0, ""},
+        {"SafePowerOff", 97, 49, "setupSafeVolt", 0, ""},
+        // Player screen.
+        {"PlayerPlayFailed", popupW, popupH, "PopupFontSize", 0, ""},
     };
     return places;
 }

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# bbui's settings screens on a simulated board, as a person uses them: from
+# the live view's menu the G-sensor screen raises the driving sensitivity
+# and saves, the audio screen switches the microphone off and saves; the
+# settings file on the board's storage holds both at once; the power is cut
+# right after the second save, and after the new start both screens show
+# the saved values, and the recorder started next (alone, in its
+# stand-alone setting) takes the saved sensitivity's threshold. Taps go to the centres of the theme's rectangles; the
+# G-sensor screen's arrows are not theme items but fixed places of the
+# screen (driving row at y 83, up arrow at x 383, 49 x 49, below the
+# 26-row status bar).
+# usage: run_bbui_settings.sh BUILD_DIR
+set -euo pipefail
+build=$1
+root=$(mktemp -d /tmp/zve2e.XXXXXX)
+log=$root.log
+sim=
+cleanup() {
+  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
+  rm -rf "$root" "$log"
+}
+trap cleanup EXIT
+fail() { tail -n 60 "$log" >&2; echo "e2e: $*" >&2; exit 1; }
+ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
+
+# English settings stored (driving sensitivity 5, microphone on), the panel calibrated.
+ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
+ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_setup_edit" drivingSensitivity=5 || fail "cannot store the settings"
+theme=/usr/res/theme_eng.xml
+store=$root/mnt/userdata/setup.dat
+"$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
+sim=$!
+
+# A field of the stored settings record (after the file's 16-byte header).
+stored() { od -An -t d4 -j $((16 + $1)) -N 4 "$store" | tr -d ' '; }
+# The screen below the status bar: rows 26-319 of the LCD as one checksum.
+shot=0
+body() {
+  shot=$((shot + 1))
+  ctl screenshot lcd "$root/shot$shot.png" > /dev/null || return 1
+  ffmpeg -loglevel error -i "$root/shot$shot.png" -vf crop=480:294:0:26 -f rawvideo -pix_fmt rgb24 - | md5sum | cut -d' ' -f1
+  rm -f "$root/shot$shot.png"
+}
+# Waits (at most 30 s) until the screen is still, then prints it; a screen
+# that differs from every argument is waited for as well.
+settle() {
+  local last="" now other
+  for _ in $(seq 1 100); do
+    now=$(body) || now=""
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      for other in "$@"; do [ "$now" = "$other" ] && now=""; done
+      [ -n "$now" ] && { echo "$now"; return 0; }
+    fi
+    last=$now
+    sleep 0.3
+  done
+  return 1
+}
+wait_state() {  # KEY PATTERN: waits (at most 30 s) for the board's state
+  for _ in $(seq 1 100); do
+    ctl state 2>/dev/null | grep -qE "^$1 $2" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
+  local where
+  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
+  set -- $where "$3"
+  ctl tap "$2" $(($3 + $4)) > /dev/null || fail "tap on $1 refused"
+}
+# From the live view to the main menu.
+to_menu() {
+  wait_state programs '.*bbui' || fail "bbui did not start"
+  wait_state card.mounted 1 || fail "the card was not mounted"
+  live=$(settle) || fail "the live view did not settle"
+  tap_item button DVRMenu 0
+  settle "$live" || fail "the live view's menu button did nothing"
+}
+
+menu=$(to_menu)
+[ "$(stored 122)" = 5 ] && [ "$(stored 102)" = 1 ] || fail "the prepared settings are not stored"
+
+tap_item button MenuGSensor 26
+gsensor=$(settle "$menu") || fail "the G-sensor screen did not open"
+ctl tap $((383 + 24)) $((26 + 83 + 24)) > /dev/null
+gsensor_edited=$(settle "$gsensor") || fail "the driving sensitivity did not change"
+tap_item button HeadRightGsensor 26
+now=$(settle "$gsensor_edited") || fail "saving the G-sensor screen did nothing"
+[ "$now" = "$menu" ] || fail "saving the G-sensor screen did not return to the menu"
+[ "$(stored 122)" = 6 ] || fail "the driving sensitivity stored is $(stored 122), not 6"
+
+tap_item button MenuAudio 26
+audio=$(settle "$menu") || fail "the audio screen did not open"
+tap_item button AudioVolumeOff 26
+audio_edited=$(settle "$audio") || fail "the microphone switch did nothing"
+tap_item button HeadRightAudio 26
+[ "$(stored 102)" = 0 ] || fail "the microphone stored is $(stored 102), not off"
+# Cut the power right after the save.
+ctl power reset > /dev/null
+wait_state boot 2 || fail "the board did not boot again"
+[ "$(stored 122)" = 6 ] && [ "$(stored 102)" = 0 ] || fail "the power cut lost the saved settings"
+
+menu=$(to_menu)
+tap_item button MenuGSensor 26
+now=$(settle "$menu") || fail "the G-sensor screen did not open after the restart"
+[ "$now" = "$gsensor_edited" ] || fail "after the restart the G-sensor screen does not show the saved sensitivity"
+tap_item button HeadLeftGsensor 26
+settle "$now" > /dev/null || fail "the G-sensor screen's back button did nothing"
+tap_item button MenuAudio 26
+now=$(settle "$menu") || fail "the audio screen did not open after the restart"
+[ "$now" = "$audio_edited" ] || fail "after the restart the audio screen does not show the microphone off"
+
+# The recorder started next: driving sensitivity 6 is the threshold 70.
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+"$build/sim/boardsim" --root "$root" --headless --standalone > "$log" 2>&1 &
+sim=$!
+for _ in $(seq 1 100); do
+  grep -q "Trigger G" "$log" && break
+  sleep 0.3
+done
+grep -q "Trigger G x=70 y=70 z=70" "$log" || fail "the recorder did not take the saved driving sensitivity"
+echo "e2e: bbui settings passed"
