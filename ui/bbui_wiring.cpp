@@ -2,6 +2,8 @@
 #include "bbui_wiring.h"
 
 #include "program_ports.h"
+#include "service_wiring.h"
+#include "ui_dvr.h"
 #include "ui_base.h"
 #include "ui_event_data.h"
 #include "ui_popup.h"
@@ -24,10 +26,23 @@ void ShowPowerDownPopup(int x, int y, const char* key)
     popup->Show();
 }
 
+// The device threads' view of the live view's recorder control.
+class LiveViewRecorder : public RecorderControl {
+public:
+    int Pid() override { return UIDvr::GetPid(); }
+    int Status() override { return UIDvr::GetStatus(); }
+    int Channels() override { return UIDvr::GetChannels(); }
+    int CtrlDvr(int status, void* arg) override { return UIDvr::CtrlDvr(status, arg); }
+    void RestartDvr() override { UIDvr::RestartDvr(); }
+};
+
 }  // namespace
 
 void BbuiWireScreens()
 {
+    static LiveViewRecorder recorder;
     UIBase::SetEventDataRelease(ReleaseEventData);
+    UIBase::SetEventDataTake(UiEventDataTake);
+    UiSetRecorderControl(&recorder);
     UiSetPowerDownPopup(ShowPowerDownPopup);
 }
