@@ -51,6 +51,12 @@ UIDvr::UIDvr() : UIBase(nullptr, UIAreaWhole())
 UIDvr::~UIDvr()
 {
     KillAllTimers();
+    // The program ends with the live view shown: no recorder outlives it.
+    if (m_globalDvr == this && m_pid > 0) {
+        CtrlDvr(CTRL_STOP);
+        CtrlDvr(CTRL_EXIT);
+        m_status = STATUS_EXITED;
+    }
     if (m_globalDvr == this)
         m_globalDvr = nullptr;
 }
