@@ -9,9 +9,13 @@
 #    the board goes off; every file on the card is complete and plays.
 #  unplug: the rear camera's unplug key restarts the recorder with the
 #    front camera alone (one video track in the new files).
+#  park: the parking button puts the recorder in parking (the screen goes
+#    dark); a touch wakes it; the parking button again ends parking and the
+#    parking report shows; parked again on a board hotter than the cut-off
+#    for a minute, the camera powers down in safe mode.
 # Taps go to the centres of the theme's rectangles; screens are told apart
 # by pixels of the theme's controls over the moving video.
-# usage: run_bbui_live.sh BUILD_DIR [record|unplug]
+# usage: run_bbui_live.sh BUILD_DIR [record|unplug|park]
 set -euo pipefail
 build=$1 mode=${2:-record}
 root=$(mktemp -d /tmp/zve2e.XXXXXX)
@@ -28,6 +32,10 @@ card="$root/.sim/card"
 theme=/usr/res/theme_eng.xml
 
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
+if [ "$mode" = park ]; then
+  ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_setup_edit" parkingReport=1 tempGuard=1 tempCutOff=70 tempWakeUp=50 \
+    || fail "cannot store the settings"
+fi
 "$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
 sim=$!
 
@@ -119,6 +127,41 @@ if [ "$mode" = unplug ]; then
   tracks=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$newest" | grep -c video || true)
   [ "$tracks" -eq 1 ] || fail "after the rear camera was unplugged the recorder records $tracks cameras"
   echo "e2e: bbui live unplug passed"
+  exit 0
+fi
+
+if [ "$mode" = park ]; then
+  read -r park_x park_y < <(centre button DVRPrk)
+  press_park() {
+    tap_at 300 250
+    until_true navy "$face_x" "$face_y" || fail "a tap did not bring the controls"
+    tap_at "$park_x" "$park_y"
+  }
+  until_true not_navy "$face_x" "$face_y" || fail "the controls did not hide"
+  press_park
+  until_true has_state backlight off || fail "parking did not darken the screen"
+  has_state lcd.sleep 1 || fail "parking did not put the LCD to sleep"
+  echo "e2e: parked, the screen dark"
+  tap_at 300 250
+  until_true has_state backlight on || fail "a touch did not wake the screen in parking"
+  until_true not_navy "$face_x" "$face_y" || fail "the waking touch did more than wake"
+  echo "e2e: the screen woken"
+  press_park
+  # The report of the parked time: a popup over the live view.
+  until_true navy 70 260 || fail "no parking report"
+  keep_shot report
+  until_true not_navy 70 260 || fail "the parking report did not close by itself"
+  recorder_runs || fail "the recorder stopped"
+  press_park
+  until_true has_state backlight off || fail "parking again did not darken the screen"
+  ctl temp 80 > /dev/null
+  # A minute above the cut-off: the notice, the recorder stopped, the board off.
+  for _ in $(seq 1 3); do until_true grep -q "Enter Blackbox Safe Mode! (80 / 70)" "$log" && break; done
+  grep -q "Enter Blackbox Safe Mode! (80 / 70)" "$log" || fail "the hot board did not enter the safe mode"
+  until_true has_state power off || fail "the board did not power off in safe mode"
+  no_open_files || fail "the safe mode left an unfinished recording"
+  check_files NORMAL 2
+  echo "e2e: bbui live park passed"
   exit 0
 fi
 

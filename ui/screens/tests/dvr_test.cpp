@@ -631,6 +631,11 @@ TEST_F(DvrTest, ParkingDarkensTheScreenAndItsEndShowsTheReport)
         EXPECT_EQ(popup->GetStyle(), c.style);
         EXPECT_EQ(popup->GetAutoClose(), 10000u);
         EXPECT_EQ(std::string(popup->GetValue(1)), std::to_string(c.events));
+        // Closed by itself, it leaves the live view as it was.
+        Advance(10001);
+        EXPECT_FALSE(popup->IsVisible());
+        Tap(300, 200);
+        EXPECT_TRUE(dvr->ControlsShown());
         UISplash::DestroyGlobal();
     }
 }
