@@ -13,9 +13,12 @@
 #    dark); a touch wakes it; the parking button again ends parking and the
 #    parking report shows; parked again on a board hotter than the cut-off
 #    for a minute, the camera powers down in safe mode.
+#  error: the recorder ends on a signal and reports a recording error: the
+#    board reboots (the live view's notice lasts only until the MCU resets
+#    the CPU) and the camera comes back recording.
 # Taps go to the centres of the theme's rectangles; screens are told apart
 # by pixels of the theme's controls over the moving video.
-# usage: run_bbui_live.sh BUILD_DIR [record|unplug|park]
+# usage: run_bbui_live.sh BUILD_DIR [record|unplug|park|error]
 set -euo pipefail
 build=$1 mode=${2:-record}
 root=$(mktemp -d /tmp/zve2e.XXXXXX)
@@ -162,6 +165,26 @@ if [ "$mode" = park ]; then
   no_open_files || fail "the safe mode left an unfinished recording"
   check_files NORMAL 2
   echo "e2e: bbui live park passed"
+  exit 0
+fi
+
+if [ "$mode" = error ]; then
+  # The board's recorder (this board's, not another simulator's).
+  recorder=""
+  for p in /proc/[0-9]*; do
+    [ "$( { tr '\0' '\n' < "$p/cmdline"; } 2>/dev/null | head -1)" = /usr/bin/zvdvr ] || continue
+    { tr '\0' '\n' < "$p/environ"; } 2>/dev/null | grep -qx "ZV_BOARD_ROOT=$root" || continue
+    recorder=${p#/proc/}
+  done
+  [ -n "$recorder" ] || fail "the recorder's process was not found"
+  kill -TERM "$recorder"
+  # The notice lasts only until the MCU resets the CPU, right after it.
+  until_true grep -q "received Terminate signal" "$log" || fail "the recorder did not take the signal"
+  until_true has_state boot 2 || fail "the recording error did not reboot the board"
+  until_true has_state programs '.*bbui' || fail "bbui did not start again"
+  until_true recorder_runs || fail "the live view did not start the recorder after the reboot"
+  until_true open_files NORMAL || fail "the camera records nothing after the reboot"
+  echo "e2e: bbui live error passed"
   exit 0
 fi
 
