@@ -184,12 +184,10 @@ void UIDvr::ShowControls()
 {
     if (m_indicatorObj)
         m_indicatorObj->SetTrans(false);
+    ShowVolume(false);
     for (RVXButton* button : {m_menuButton, m_parkingButton, m_muteButton, m_hiberButton, m_spkButton})
         if (button)
             button->Show();
-    ShowVolume(false);
-    if (m_spkButton)
-        m_spkButton->Show();
 }
 
 void UIDvr::HideFiveControls()
