@@ -8,7 +8,8 @@
 #    cut for more than 3 s shows "CutOffMsg", the recorder is stopped and
 #    the board goes off; every file on the card is complete and plays.
 #  unplug: the rear camera's unplug key restarts the recorder with the
-#    front camera alone (one video track in the new files).
+#    front camera alone (one video track in the new files); plugged in
+#    again, the rear camera's steady video restarts it with both.
 #  park: the parking button puts the recorder in parking (the screen goes
 #    dark); a touch wakes it; the parking button again ends parking and the
 #    parking report shows; parked again on a board hotter than the cut-off
@@ -129,6 +130,18 @@ if [ "$mode" = unplug ]; then
   newest=$(find "$card/NORMAL" -name '*.avi' | sort | tail -1)
   tracks=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$newest" | grep -c video || true)
   [ "$tracks" -eq 1 ] || fail "after the rear camera was unplugged the recorder records $tracks cameras"
+  # Back in the live view with one camera, the rear camera plugged in again:
+  # after 3 s of steady video the watch restarts the recorder with both.
+  read -r dvr_x dvr_y < <(centre button MenuDVR)
+  tap_at "$dvr_x" $((dvr_y + 26))
+  until_true recorder_runs || fail "the live view did not start the recorder again"
+  until_true open_files NORMAL || fail "the recorder records nothing in the live view again"
+  before=$(count_files)
+  ctl cam plug rear > /dev/null
+  until_true more_files_than "$before" || fail "plugging the rear camera in did not restart the recorder"
+  until_true recorder_runs || fail "the recorder did not start again with the rear camera"
+  two_cameras() { find "$card/NORMAL" -name '*_I2.tmp' | grep -q .; }
+  until_true two_cameras || fail "the recorder did not take the rear camera"
   echo "e2e: bbui live unplug passed"
   exit 0
 fi
