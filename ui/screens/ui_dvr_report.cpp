@@ -1,5 +1,5 @@
 // The live view's reaction to the recorder's reports (user events of the
-// watch thread).
+// watch thread), and the restart they complete.
 #include "ui_dvr.h"
 
 #include "ui_devices.h"
@@ -11,6 +11,7 @@
 #include "hvbbsetup.h"
 #include "rvx_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -238,4 +239,42 @@ void UIDvr::OnFormatReminder()
     DestroyPopup();
     HideControls();
     ShowBoxPopup("DvrFormatMsg", UIPopup::STYLE_MOVE_OK, kReminderMs, "PopupFormat");
+}
+
+// --- restart ----------------------------------------------------------------
+
+void UIDvr::RestartDvr()
+{
+    // Nothing to restart while the recorder does not run: the next start
+    // chooses the configuration anyway (and the touch must not stay locked).
+    if (m_pid <= 0)
+        return;
+    if (std::this_thread::get_id() != m_mainThread) {
+        // The screen is the main thread's: hand the restart over.
+        if (!RVXApp::PostEvent(GR_EVENT_TYPE_USER_NOTIFY, USER_RESTART, 0, 0))
+            std::fprintf(stderr, "%s: Can't post the restart!\n", "RestartDvr");
+        return;
+    }
+    if (m_globalDvr)
+        m_globalDvr->RestartOnThisThread();
+}
+
+void UIDvr::RestartOnThisThread()
+{
+    if (m_pid <= 0 || m_leaving)
+        return;
+    m_restart = true;
+    TouchLock();
+    if (m_tvoutConnected) {
+        RVXApp::Tv2Lcd();
+        m_tvoutConnected = false;
+    } else if (m_hibernation) {
+        HideHibernationLabel();
+    }
+    if (!LcdSleeping()) {
+        TouchSetHibernation(0);
+        ScreenOn();
+    }
+    CtrlDvr(CTRL_STOP);
+    m_status = STATUS_STOPPED;
 }
