@@ -4,6 +4,7 @@
 #include "program_ports.h"
 #include "service_wiring.h"
 #include "ui_base.h"
+#include "ui_dvr.h"
 #include "ui_event_data.h"
 #include "ui_player.h"
 #include "ui_popup.h"
@@ -37,6 +38,16 @@ public:
     }
 };
 
+// The device threads' view of the live view's recorder control.
+class LiveViewRecorder : public RecorderControl {
+public:
+    int Pid() override { return UIDvr::GetPid(); }
+    int Status() override { return UIDvr::GetStatus(); }
+    int Channels() override { return UIDvr::GetChannels(); }
+    int CtrlDvr(int status, void* arg) override { return UIDvr::CtrlDvr(status, arg); }
+    void RestartDvr() override { UIDvr::RestartDvr(); }
+};
+
 }  // namespace
 
 void BbuiWireScreens()
@@ -44,6 +55,9 @@ void BbuiWireScreens()
     static ScreenPlayerControl player;
     UiSetPlayerControl(&player);
     UIPlayer::SetEventDataTake(UiEventDataTake);
+    static LiveViewRecorder recorder;
     UIBase::SetEventDataRelease(ReleaseEventData);
+    UIBase::SetEventDataTake(UiEventDataTake);
+    UiSetRecorderControl(&recorder);
     UiSetPowerDownPopup(ShowPowerDownPopup);
 }

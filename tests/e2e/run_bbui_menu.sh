@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bbui on a simulated board, as a person uses it: the board boots with a
-# card and bbui shows the live view; its menu button (or, with "card-pull",
+# card and bbui shows the live view, recording; its menu button (or, with "card-pull",
 # pulling the card) leads to the main menu, the same menu bbui shows when
 # it starts without a card; then, with the card back, a tap on each of the
 # six menu buttons opens a screen of its own, and its back button returns
@@ -58,6 +58,46 @@ wait_state() {  # KEY PATTERN: waits (at most 30 s) for the board's state
   done
   return 1
 }
+recorder_runs() { ctl state 2>/dev/null | grep -qE "^programs .*zvdvr"; }
+wait_for() {  # COMMAND...: waits (at most 30 s) until it succeeds
+  for _ in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+# The live view shows the moving video: it is told by its recorder, and it
+# is left by a tap on the picture (its controls come) and on its menu button.
+leave_live() {
+  wait_for recorder_runs || fail "the live view did not start the recorder"
+  wait_for grep -q "openSession: continuous file" "$log" || fail "the live view does not record"
+  local where
+  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" button DVRMenu) || fail "no DVRMenu"
+  set -- $where
+  # A pixel of the button's navy face, clear of its icon and label.
+  local x=$(($2 + 38)) y=$(($3 - 16))
+  for _ in $(seq 1 20); do
+    ctl tap 300 250 > /dev/null
+    wait_for navy "$x" "$y" || continue
+    ctl tap "$2" "$3" > /dev/null
+    wait_for_gone && return 0
+  done
+  fail "the live view's menu button did nothing"
+}
+navy() {  # X Y: the LCD shows the navy of the theme's buttons there
+  local p r g b
+  ctl screenshot lcd "$root/pixel.png" > /dev/null || return 1
+  p=$(ffmpeg -loglevel error -i "$root/pixel.png" -vf "crop=1:1:$1:$2" -f rawvideo -pix_fmt rgb24 - | xxd -p)
+  r=$((16#${p:0:2})) g=$((16#${p:2:2})) b=$((16#${p:4:2}))
+  [ "$r" -lt 64 ] && [ "$g" -lt 80 ] && [ "$b" -ge 48 ] && [ "$b" -gt $((r + 32)) ]
+}
+wait_for_gone() {
+  for _ in $(seq 1 30); do
+    recorder_runs || return 0
+    sleep 0.3
+  done
+  return 1
+}
 tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
   local where
   where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
@@ -67,14 +107,14 @@ tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
 
 wait_state programs '.*bbui' || fail "bbui did not start"
 wait_state card.mounted 1 || fail "the card was not mounted"
-live=$(settle) || fail "the live view did not settle"
-
 if [ "$leave" = card-pull ]; then
+  wait_for recorder_runs || fail "the live view did not start the recorder"
   ctl card remove > /dev/null
-  menu=$(settle "$live") || fail "pulling the card did not leave the live view"
+  wait_for_gone || fail "pulling the card did not stop the recorder"
+  menu=$(settle) || fail "pulling the card did not leave the live view"
 else
-  tap_item button DVRMenu 0
-  menu=$(settle "$live") || fail "the live view's menu button did nothing"
+  leave_live
+  menu=$(settle) || fail "the menu did not settle"
   ctl card remove > /dev/null
 fi
 
@@ -84,7 +124,6 @@ wait_state boot 2 || fail "the board did not boot again"
 wait_state programs '.*bbui' || fail "bbui did not start again"
 again=$(settle) || fail "the screen did not settle after the restart"
 [ "$again" = "$menu" ] || fail "without a card bbui does not start on the menu it showed before"
-[ "$menu" != "$live" ] || fail "the live view and the menu look the same"
 
 ctl card insert > /dev/null
 wait_state card.mounted 1 || fail "the card was not mounted again"
@@ -97,10 +136,16 @@ for pair in MenuDVR:DVRMenu MenuReplay:HeadLeftPlayMode MenuSafe:HeadLeftSafeMod
             MenuAudio:HeadLeftAudio MenuGSensor:HeadLeftGsensor MenuSettings:HeadLeftSetup; do
   button=${pair%%:*} back=${pair#*:}
   tap_item button "$button" 26
+  if [ "$button" = MenuDVR ]; then
+    leave_live
+    now=$(settle) || fail "the menu did not settle after the live view"
+    [ "$now" = "$menu" ] || fail "the live view's menu button did not return to the menu"
+    continue
+  fi
   screen=$(settle "$menu") || fail "$button opened no screen"
   case "$seen" in *" $screen "*) fail "$button opened a screen seen before" ;; esac
   seen="$seen$screen "
-  if [ "$button" = MenuDVR ]; then tap_item button "$back" 0; else tap_item button "$back" 26; fi
+  tap_item button "$back" 26
   now=$(settle "$screen") || fail "the back button of $button's screen did nothing"
   [ "$now" = "$menu" ] || fail "the back button of $button's screen did not return to the menu"
 done

@@ -19,6 +19,10 @@ Le32* Field(const std::string& name)
     if (name == "parkingMotion") return &s.parkingMotion;
     if (name == "drivingSensitivity") return &s.drivingSensitivity;
     if (name == "timeZone") return &s.timeZone;
+    if (name == "parkingReport") return &s.parkingReport;
+    if (name == "tempGuard") return &s.tempGuard;
+    if (name == "tempCutOff") return &s.tempCutOff;
+    if (name == "tempWakeUp") return &s.tempWakeUp;
     return nullptr;
 }
 

@@ -20,6 +20,7 @@
 
 std::string* UIBase::m_lookupLog = nullptr;
 void (*UIBase::m_eventDataRelease)(unsigned) = nullptr;
+void* (*UIBase::m_eventDataTake)(unsigned) = nullptr;
 
 namespace {
 
@@ -152,6 +153,11 @@ bool UIBase::IsSdExist()
     if (g_pBbAppInst)
         g_pBbAppInst->sdMounted = mounted ? 1 : 0;
     return mounted;
+}
+
+void* UIBase::TakeEventData(unsigned data)
+{
+    return m_eventDataTake ? m_eventDataTake(data) : nullptr;
 }
 
 void UIBase::ReleaseEventData(unsigned data)

@@ -56,6 +56,10 @@ public:
     // event gives the block back through this function.
     static void SetEventDataRelease(void (*release)(unsigned data)) { m_eventDataRelease = release; }
     static void ReleaseEventData(unsigned data);
+    // A screen that reads the block takes it (and frees it with free());
+    // null when none is registered or the block was taken already.
+    static void SetEventDataTake(void* (*take)(unsigned data)) { m_eventDataTake = take; }
+    static void* TakeEventData(unsigned data);
 
     bool OnUser(unsigned type, unsigned data, unsigned length) override;
     void OnInit() override;
@@ -72,4 +76,5 @@ protected:
 private:
     static std::string* m_lookupLog;
     static void (*m_eventDataRelease)(unsigned data);
+    static void* (*m_eventDataTake)(unsigned data);
 };

@@ -102,6 +102,13 @@ void UISplash::OnShow()
     LcdBacklightOn();
 }
 
-void UISplash::OnHide() { TouchSetHibernation(g_pBbSetupInst ? g_pBbSetupInst->lcdOffTime : 0); }
+void UISplash::OnHide()
+{
+    TouchSetHibernation(g_pBbSetupInst ? g_pBbSetupInst->lcdOffTime : 0);
+    // A hidden window in front still takes the touches on its rectangle:
+    // a popup that closed by itself goes behind the screen it was shown on.
+    if (!GetParent())
+        SendToBack();
+}
 
 void UISplash::OnExit() { KillAutoClose(); }
