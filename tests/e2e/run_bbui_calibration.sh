@@ -3,8 +3,9 @@
 # board starts without a stored calibration, so bbui shows the calibration
 # screen first; three taps on its crosses (the panel reports skewed raw
 # units, see the board's README) and OK on the question store the 24-byte
-# file, and from then on taps land where they are made: the live view's
-# menu button opens the menu and the menu's settings button its screen.
+# file, and from then on taps land where they are made: without a card
+# bbui goes on to the menu, whose settings button opens its screen and
+# that screen's back button returns.
 # The crosses follow from the screen size, the question's OK button from
 # the popup's place; the other taps go to the centres of theme rectangles.
 # usage: run_bbui_calibration.sh BUILD_DIR
@@ -68,6 +69,7 @@ tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
 # without it, the next start begins with the calibration screen.
 wait_state programs '.*bbui' || fail "bbui did not start"
 rm -f "$calibration"
+ctl card remove > /dev/null
 ctl power reset > /dev/null
 wait_state boot 2 || fail "the board did not boot again"
 wait_state programs '.*bbui' || fail "bbui did not start again"
@@ -85,9 +87,10 @@ ctl tap $((57 + 59 + 107 / 2)) $((38 + 175 + 49 / 2)) > /dev/null || fail "tap o
 for _ in $(seq 1 100); do [ -e "$calibration" ] && break; sleep 0.3; done
 [ "$(stat -c %s "$calibration" 2>/dev/null)" = 24 ] || fail "no 24-byte calibration file after OK"
 
-live=$(settle "$last") || fail "bbui did not go on after the calibration"
-tap_item button DVRMenu 0
-menu=$(settle "$live") || fail "the live view's menu button did not take the tap"
+menu=$(settle "$last") || fail "bbui did not go on to the menu after the calibration"
 tap_item button MenuSettings 26
-settle "$menu" > /dev/null || fail "the menu's settings button did not take the tap"
+settings=$(settle "$menu") || fail "the menu's settings button did not take the tap"
+tap_item button HeadLeftSetup 26
+back=$(settle "$settings") || fail "the settings screen's back button did not take the tap"
+[ "$back" = "$menu" ] || fail "the back button did not return to the menu"
 echo "e2e: bbui calibration passed"
