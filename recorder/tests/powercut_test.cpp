@@ -217,23 +217,18 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         EXPECT_TRUE(Seeks(file));
     }
     EXPECT_TRUE(cuts[1].repaired && cuts[2].repaired) << "files cut after their first second are repaired";
-    // The evidence chain went through the cuts: no file is reported as
-    // altered or removed, and the card verifies with the camera's key (a
-    // file the repair refused is a note, not tampering). Entries still
-    // queued when the power goes are lost (the chain's known limit; its
-    // worker runs at the lowest priority), so a file completed or repaired
-    // around a cut may be reported as inserted.
-    auto queuedAtACut = [&](const std::string& problem) { return problem.rfind("inserted: ", 0) == 0; };
+    // The evidence chain went through the cuts: every file on the card has
+    // its entry, none is reported as altered, removed or inserted, and the
+    // card verifies with the camera's key. Entries a cut took (still queued
+    // behind the worker, or the repaired file's) were written by the next
+    // start's catch-up; the last start ends in order. A file the repair
+    // refused is a note, not tampering.
     unsigned char key[evidence::kPublicKeySize];
     ASSERT_TRUE(evidence::ReadHexKey(zvtest::ReadFile(m_root.host("/mnt/userdata/evidence.pub")), key, sizeof key));
     evidence::VerifyResult chain = evidence::VerifyCard(m_root.host("/.sim/card"), key);
-    int unchained = 0;
-    for (const std::string& problem : chain.problems) {
-        bool allowed = queuedAtACut(problem);
-        unchained += allowed ? 1 : 0;
-        EXPECT_TRUE(allowed) << problem << " (" << testing::PrintToString(chain.problems) << ")";
-    }
-    EXPECT_EQ(chain.filesOk + unchained, static_cast<int>(files.size()) - (cuts[0].repaired ? 0 : 1));
+    EXPECT_TRUE(chain.clean()) << testing::PrintToString(chain.problems);
+    EXPECT_EQ(chain.notes.size(), cuts[0].repaired ? 0u : 1u) << testing::PrintToString(chain.notes);
+    EXPECT_EQ(chain.filesOk, static_cast<int>(files.size()) - (cuts[0].repaired ? 0 : 1));
 }
 
 }  // namespace
