@@ -60,6 +60,9 @@ unsigned char g_secret[evidence::kSecretKeySize];
 unsigned char g_public[evidence::kPublicKeySize];
 bool g_haveKey = false;
 std::string g_keyHostPath;  // which board's key is loaded
+// Repaired files the catch-up wrote (card host path + name): the repair's
+// own entry for one would only say the same again.
+std::set<std::string> g_caughtUp;
 
 bool ReadText(const std::string& hostPath, std::string* text)
 {
@@ -235,11 +238,15 @@ bool Handle(const Job& job)
 {
     if (!LoadKey())
         return false;
+    std::string cardHost = BoardPath(job.root);
+    if (job.work == Work::Repaired && g_caughtUp.erase(cardHost + "/" + job.name)) {
+        unlink(NotePath(cardHost, job.name).c_str());
+        return true;
+    }
     std::string chainPath;
     evidence::ChainTail tail;
     if (!OpenChain(job.root, job.name, &chainPath, &tail))
         return false;
-    std::string cardHost = BoardPath(job.root);
     if (!Append(chainPath, &tail, job.work == Work::Remove, cardHost, job.name))
         return false;
     if (job.work == Work::Repaired)
@@ -276,7 +283,11 @@ bool CatchUp(const Job& job)
         if (entry.op == "add" && stamp > newest)
             newest = stamp;
     }
+    // The window a cut can have left unchained (see the header); its end
+    // keeps a file dated far ahead (a card put back with a file added, the
+    // clock moved forward to it at the start) out.
     std::string from = newest.empty() ? since : std::max(since, evidence::StampPlus(newest, -kChainCatchUpWindowSeconds));
+    std::string to = std::min(thisRun, evidence::StampPlus(newest.empty() ? since : newest, kChainCatchUpWindowSeconds));
     std::set<std::string> noted;
     for (const auto& note : notes)
         noted.insert(note.second);
@@ -285,7 +296,7 @@ bool CatchUp(const Job& job)
         if (evidence::IsTemporaryName(name) || named.count(name))
             continue;
         std::string stamp = evidence::NameStamp(name);
-        bool recent = !from.empty() && !stamp.empty() && stamp >= from && stamp < thisRun;
+        bool recent = !from.empty() && !stamp.empty() && stamp >= from && stamp < to;
         if (recent || noted.count(name))
             missing.push_back(name);
     }
@@ -305,6 +316,8 @@ bool CatchUp(const Job& job)
         if (Append(chainPath, &tail, false, cardHost, name)) {
             ZV_TRACE(ZV_TRACE_INFO, "evidence: (%s) had no entry after a power cut, added\n", name.c_str());
             named.insert(name);
+            if (noted.count(name))
+                g_caughtUp.insert(cardHost + "/" + name);
         } else {
             good = false;
         }

@@ -10,11 +10,11 @@
 // of a file the start-up repair had just completed. So at every storage
 // start the worker first catches up: a completed recording on the card
 // that the chain does not name at all gets its entry when
-//   - it is dated from the chain's newest recording less
-//     kChainCatchUpWindowSeconds on (the completions a cut can have
-//     overtaken), or, on a card whose chain had not begun, from the moment
-//     the camera first started on it ("evidence/since"), and before this
-//     start; or
+//   - it is dated within kChainCatchUpWindowSeconds of the chain's newest
+//     recording (before it: a longer recording completed after it; after
+//     it: the completions the worker had not reached), or, on a card whose
+//     chain had not begun, within that window after the moment the camera
+//     first started on it ("evidence/since"); and before this start; or
 //   - the repair left its note "evidence/repairing/<file>" before
 //     completing it (a repair may complete a file of any age).
 // Anything else without an entry (older files, files of another camera or
@@ -38,8 +38,9 @@ constexpr const char* kEvidencePublicPath = "/mnt/userdata/evidence.pub";
 // of repairs under way.
 constexpr const char* kChainSinceName = "evidence/since";
 constexpr const char* kChainRepairingFolder = "evidence/repairing";
-// How long before the chain's newest recording a recording completed
-// after it may have been opened: longer than any recording stays open.
+// How far from the chain's newest recording one whose entry a cut took
+// may be dated: longer than any recording stays open, and than the worker
+// lags behind the completions.
 constexpr long long kChainCatchUpWindowSeconds = 30 * 60;
 
 // A recording at board path `path` was completed: hash it and append an
