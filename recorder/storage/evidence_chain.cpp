@@ -50,14 +50,24 @@ int HexValue(char c)
     return -1;
 }
 
-bool Matches(const char* pattern, const std::string& name)
-{
+// One compiled expression per pattern for the process (a card holds
+// thousands of names); regexec may share it between threads.
+struct Pattern {
+    explicit Pattern(const char* text) { good = regcomp(&expression, text, REG_EXTENDED | REG_ICASE | REG_NOSUB) == 0; }
     regex_t expression;
-    if (regcomp(&expression, pattern, REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
-        return false;
-    bool match = regexec(&expression, name.c_str(), 0, nullptr, 0) == 0;
-    regfree(&expression);
-    return match;
+    bool good;
+};
+
+bool IsRecordingName(const std::string& name)
+{
+    static const Pattern compiled(kRecordingPattern);
+    return compiled.good && regexec(&compiled.expression, name.c_str(), 0, nullptr, 0) == 0;
+}
+
+bool IsFolderName(const std::string& name)
+{
+    static const Pattern compiled(kFolderPattern);
+    return compiled.good && regexec(&compiled.expression, name.c_str(), 0, nullptr, 0) == 0;
 }
 
 bool ReadRange(int fd, std::uint64_t offset, std::size_t size, std::string* out)
@@ -486,14 +496,14 @@ std::set<std::string> CardRecordings(const std::string& card)
     for (const std::string& kind : ChainFolders()) {
         for (const auto& [name, isFolder] : list(card + "/" + kind)) {
             if (!isFolder) {
-                if (Matches(kRecordingPattern, name))
+                if (IsRecordingName(name))
                     names.insert(kind + "/" + name);
                 continue;
             }
-            if (!Matches(kFolderPattern, name))
+            if (!IsFolderName(name))
                 continue;
             for (const auto& [file, fileIsFolder] : list(card + "/" + kind + "/" + name))
-                if (!fileIsFolder && Matches(kRecordingPattern, file))
+                if (!fileIsFolder && IsRecordingName(file))
                     names.insert(kind + "/" + name + "/" + file);
         }
     }
