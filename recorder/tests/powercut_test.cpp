@@ -135,6 +135,7 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         bool repaired = false;
     };
     std::vector<Cut> cuts;
+    std::vector<std::string> runs;  // each run's output
     auto Avi = [](const std::string& tmp) { return tmp.substr(0, tmp.size() - 3) + "avi"; };
     // The start after a cut repairs the cut file in the background; a file
     // the repair refuses stays as it is under its name.
@@ -175,6 +176,7 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         std::this_thread::sleep_until(opened + std::chrono::milliseconds(momentMs));
         ASSERT_EQ(kill(zvdvr.pid(), SIGKILL), 0);
         zvdvr.wait();
+        runs.push_back(zvdvr.output());
         ASSERT_TRUE(std::filesystem::exists(m_root.host("/.sim/card" + name.substr(8)))) << name;
         cuts.push_back({name, momentMs / 1000.0});
     }
@@ -183,6 +185,7 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         AwaitRepair(zvdvr, cuts.back());
         kill(zvdvr.pid(), SIGTERM);
         EXPECT_GE(zvdvr.wait(60s), 0);
+        runs.push_back(zvdvr.output());
     }
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.tmp);
@@ -226,7 +229,26 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
     unsigned char key[evidence::kPublicKeySize];
     ASSERT_TRUE(evidence::ReadHexKey(zvtest::ReadFile(m_root.host("/mnt/userdata/evidence.pub")), key, sizeof key));
     evidence::VerifyResult chain = evidence::VerifyCard(m_root.host("/.sim/card"), key);
-    EXPECT_TRUE(chain.clean()) << testing::PrintToString(chain.problems);
+    // What the recorder said about the files and the chain, run by run.
+    auto Story = [&] {
+        std::string story;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            story += "run " + std::to_string(i) + ":\n";
+            std::size_t at = 0;
+            while (at < runs[i].size()) {
+                std::size_t end = runs[i].find('\n', at);
+                std::string line = runs[i].substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? runs[i].size() : end + 1;
+                for (const char* word : {"evidence", "Closed", "Repaired", "GetINFFileName(", "signal"})
+                    if (line.find(word) != std::string::npos) {
+                        story += "  " + line + "\n";
+                        break;
+                    }
+            }
+        }
+        return story + "chain:\n" + zvtest::ReadFile(m_root.host("/.sim/card/evidence/chain.txt"));
+    };
+    EXPECT_TRUE(chain.clean()) << testing::PrintToString(chain.problems) << "\n" << Story();
     EXPECT_EQ(chain.notes.size(), cuts[0].repaired ? 0u : 1u) << testing::PrintToString(chain.notes);
     EXPECT_EQ(chain.filesOk, static_cast<int>(files.size()) - (cuts[0].repaired ? 0 : 1));
 }
