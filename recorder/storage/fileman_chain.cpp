@@ -60,8 +60,8 @@ unsigned char g_secret[evidence::kSecretKeySize];
 unsigned char g_public[evidence::kPublicKeySize];
 bool g_haveKey = false;
 std::string g_keyHostPath;  // which board's key is loaded
-// Repaired files the catch-up wrote (card host path + name): the repair's
-// own entry for one would only say the same again.
+// Files the catch-up wrote (card host path + name): the entry of a repair
+// that completed one meanwhile would only say the same again.
 std::set<std::string> g_caughtUp;
 
 bool ReadText(const std::string& hostPath, std::string* text)
@@ -316,8 +316,9 @@ bool CatchUp(const Job& job)
         if (Append(chainPath, &tail, false, cardHost, name)) {
             ZV_TRACE(ZV_TRACE_INFO, "evidence: (%s) had no entry after a power cut, added\n", name.c_str());
             named.insert(name);
-            if (noted.count(name))
-                g_caughtUp.insert(cardHost + "/" + name);
+            // The repair of this start may have completed it meanwhile
+            // (its note written after the notes were read).
+            g_caughtUp.insert(cardHost + "/" + name);
         } else {
             good = false;
         }

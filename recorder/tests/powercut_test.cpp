@@ -183,9 +183,13 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
     {
         ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/cut.cfg"});
         AwaitRepair(zvdvr, cuts.back());
+        // The orderly stop needs the recorder's signal handlers: they come
+        // last in its start (before them a SIGTERM ends it as a cut does).
+        EXPECT_TRUE(zvdvr.waitForOutput("proc BboxAppAgingCommanderStart check time", 60s)) << zvdvr.output();
         kill(zvdvr.pid(), SIGTERM);
         EXPECT_GE(zvdvr.wait(60s), 0);
         runs.push_back(zvdvr.output());
+        EXPECT_NE(runs.back().find("received Terminate signal (15)"), std::string::npos) << runs.back();
     }
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.tmp);
