@@ -208,7 +208,10 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         EXPECT_LE(seconds, cut.seconds + 0.5);
         EXPECT_TRUE(Seeks(host) || seconds < 1.2);
     }
-    // Every other file on the card is complete: it plays and seeks.
+    // Every other file on the card is complete: it plays and seeks. The one
+    // the last run was writing when it was stopped may be short.
+    std::vector<std::string> lastNamed = Lines(runs.back(), "GetINFFileName(");
+    std::string stopped = lastNamed.empty() ? "" : m_root.host("/.sim/card" + Avi(lastNamed.back()).substr(8));
     std::vector<std::string> files = CardFiles();
     ASSERT_GE(files.size(), 6u);
     for (const std::string& file : files) {
@@ -220,6 +223,11 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         if (cutFile)
             continue;
         EXPECT_EQ(file.substr(file.size() - 4), ".avi");
+        if (file == stopped) {
+            // Completed by the orderly stop, however little it held.
+            EXPECT_GT(FrontSeconds(file), 0.0);
+            continue;
+        }
         EXPECT_GT(FrontSeconds(file), 1.0);
         EXPECT_TRUE(Seeks(file));
     }
