@@ -203,8 +203,10 @@ std::map<std::string, std::string> RepairNotes(const std::string& cardHost)
 // Makes the chain's folder and reads the chain's end for an append, writing
 // again an entry a power cut tore when its name arrived whole and the card
 // still says what it said (`except`: the name the caller appends next).
+// Whole lines cut away are not this camera's (another camera's chain, or
+// entries added by hand): never signed again; `foreign` says they were.
 bool OpenChain(const std::string& root, const std::string& except, std::string* chainPath,
-    evidence::ChainTail* tail)
+    evidence::ChainTail* tail, bool* foreign = nullptr)
 {
     std::string cardHost = BoardPath(root);
     std::string folder = cardHost + "/" + evidence::kChainFolder;
@@ -221,7 +223,13 @@ bool OpenChain(const std::string& root, const std::string& except, std::string* 
         ZV_TRACE(ZV_TRACE_ERROR, "evidence: the chain on %s cannot be opened\n", root.c_str());
         return false;
     }
-    if (!tail->torn.empty()) {
+    bool whole = tail->torn.find('\n') != std::string::npos;
+    if (foreign)
+        *foreign = whole;
+    if (whole) {
+        ZV_TRACE(ZV_TRACE_ERROR, "evidence: entries not signed by this camera cut from the chain on %s\n",
+            root.c_str());
+    } else if (!tail->torn.empty()) {
         std::string op;
         std::string name = evidence::TornName(tail->torn, &op);
         ZV_TRACE(ZV_TRACE_ERROR, "evidence: half-written entry cut from the chain (%s)\n",
@@ -272,8 +280,15 @@ bool CatchUp(const Job& job)
     if (!LoadKey())
         return false;
     evidence::ChainTail tail;
-    if (!OpenChain(job.root, "", &chainPath, &tail))
+    bool foreign = false;
+    if (!OpenChain(job.root, "", &chainPath, &tail, &foreign))
         return false;
+    if (foreign && tail.nextSeq == 0) {
+        // Nothing at the chain's end was this camera's (another camera's
+        // card): it was put aside, and so is the beginning it noted.
+        since = thisRun;
+        WriteFileAtomically(cardHost + "/" + kChainSinceName, since + "\n", 0644);
+    }
     // The newest recording the chain holds, from its end.
     std::set<std::string> named;
     std::string newest;

@@ -9,6 +9,7 @@
 #include "fileman_chain.h"
 #include "fileman_names.h"
 
+#include <sodium.h>
 #include <sys/time.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cardtest::Ticker;
+using evidence::ChainEntry;
 using evidence::VerifyResult;
 
 std::string Slurp(const std::string& path)
@@ -276,6 +278,54 @@ TEST_F(CatchUpTest, OnACardWithoutAChainOnlyWhatTheCameraRecordedSinceItsFirstSt
     ASSERT_TRUE(FileManChainIdle(20000));
     EXPECT_EQ(Verify().problems, std::vector<std::string> {"inserted: " + old});
     EXPECT_EQ(EntriesNaming(first), 1);
+}
+
+// A card from another camera: its chain and the beginning it noted are
+// put aside, and none of its files is signed by this one.
+TEST_F(CatchUpTest, AnotherCamerasCardIsNotCaughtUp)
+{
+    unsigned char otherPublic[evidence::kPublicKeySize], otherSecret[evidence::kSecretKeySize];
+    crypto_sign_keypair(otherPublic, otherSecret);
+    std::string theirs = Name(-200);
+    std::string unchained = Name(-50);
+    Spit(Card(theirs), "theirs");
+    Spit(Card(unchained), "theirs, its entry lost");
+    Spit(Card(kChainSinceName), Stamp(static_cast<time_t>(m_t0 - 300)) + "\n");
+    evidence::ChainTail tail = evidence::ChainOpen(Chain(), otherPublic);
+    ASSERT_TRUE(tail.ok);
+    ASSERT_TRUE(evidence::ChainAppend(Chain(), &tail, "add", theirs, 6, std::string(64, 'a'), otherSecret));
+
+    StartStorage(0);
+    ASSERT_TRUE(FileManChainIdle(20000));
+    EXPECT_TRUE(fs::exists(Chain() + ".damaged-1"));
+    EXPECT_EQ(EntriesNaming(theirs), 0) << "its last entry is not signed again as a half-written one";
+    EXPECT_EQ(EntriesNaming(unchained), 0);
+    EXPECT_GE(evidence::NameStamp(Slurp(Card(kChainSinceName))), Stamp(static_cast<time_t>(m_t0)));
+
+    // An entry of the other key put after this camera's: cut away at the
+    // next append, its file never signed.
+    std::string mine = Name(61);
+    Complete(mine, "mine");
+    ASSERT_TRUE(FileManChainIdle(20000));
+    std::string planted = Name(-3 * 3600);
+    Spit(Card(planted), "planted");
+    std::string text = Slurp(Chain());
+    ChainEntry forged;
+    forged.seq = 1;
+    forged.op = "add";
+    forged.size = 7;
+    forged.fileHash = std::string(64, 'b');
+    forged.prev = std::string(64, '0');
+    forged.name = planted;
+    unsigned char signature[crypto_sign_BYTES];
+    std::string signedText = forged.signedText();
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(signedText.data()),
+        signedText.size(), otherSecret);
+    Spit(Chain(), text + signedText + " " + evidence::ToHex(signature, sizeof signature) + "\n");
+    Complete(Name(125), "mine too");
+    ASSERT_TRUE(FileManChainIdle(20000));
+    EXPECT_EQ(EntriesNaming(planted), 0) << Slurp(Chain());
+    EXPECT_EQ(EntriesNaming(mine), 1);
 }
 
 // The orderly stop writes what is queued, the repaired file's entry too.
