@@ -8,7 +8,9 @@
 //     the entries;
 //   - the recorder's whole CPU while recording (from its first file named;
 //     the run includes its own chain worker);
-//   - the chain's share of it (goal: at most 1 %).
+//   - the chain's share of it (goal: at most 1 %);
+//   - and, once per start, the catch-up's reading of the chain's end and
+//     listing of the card.
 // The files are read from the page cache here; on the board they come from
 // the card, which costs waiting, not CPU. Nothing fails on the figures.
 #include "dvr_config.h"
@@ -145,6 +147,34 @@ int main()
         signCpu += ThreadCpu() - before;
     }
 
+    // What every start of the storage adds: the catch-up reads the chain's
+    // end (checking each entry's signature) and lists the card's
+    // recordings. (The whole chain is read only after a cut left files
+    // without an entry.)
+    // A full card: 10,000 recordings (empty files) in 500 folders.
+    std::string full = root.host("/bench-full-card");
+    for (int folder = 0; folder < 500; ++folder) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "20261213_%06d", folder);
+        std::string path = full + "/NORMAL/" + stamp;
+        std::filesystem::create_directories(path);
+        for (int file = 0; file < 20; ++file) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/20261213_%06d_I2.avi", folder * 20 + file);
+            zvtest::WriteFile(path + name, "");
+        }
+    }
+    const int kStarts = 5;
+    double catchUpCpu = 0;
+    std::size_t tailEntries = 0, recordings = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        double before = ThreadCpu();
+        tailEntries = evidence::ChainEntries(chain, publicKey, evidence::kTailSize).size();
+        recordings = evidence::CardRecordings(full).size();
+        catchUpCpu += ThreadCpu() - before;
+    }
+    std::filesystem::remove_all(full);
+
     const double hour = 3600.0;
     double bytesPerHour = double(bytes) / kRecordSeconds * hour;
     parse_cfg(kCfg);
@@ -163,6 +193,9 @@ int main()
     std::printf("recorder: %.0f s CPU per recorded hour\n", recorderPerHour);
     std::printf("chain share of the recorder's CPU: %.3f %% (goal <= 1 %%)\n",
         (hashPerHour + signPerHour) / recorderPerHour * 100.0);
+    std::printf("catch-up at a start: %.2f ms CPU (the chain's end: %zu entries; a card of %zu recordings, "
+                "listed from the page cache; mean of %d)\n",
+        catchUpCpu / kStarts * 1000.0, tailEntries, recordings, kStarts);
     SetupExit();
     SetupRemoveShared();
     ZVBBIpcRemoveAll();

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 #include <sstream>
@@ -49,14 +50,24 @@ int HexValue(char c)
     return -1;
 }
 
-bool Matches(const char* pattern, const std::string& name)
-{
+// One compiled expression per pattern for the process (a card holds
+// thousands of names); regexec may share it between threads.
+struct Pattern {
+    explicit Pattern(const char* text) { good = regcomp(&expression, text, REG_EXTENDED | REG_ICASE | REG_NOSUB) == 0; }
     regex_t expression;
-    if (regcomp(&expression, pattern, REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
-        return false;
-    bool match = regexec(&expression, name.c_str(), 0, nullptr, 0) == 0;
-    regfree(&expression);
-    return match;
+    bool good;
+};
+
+bool IsRecordingName(const std::string& name)
+{
+    static const Pattern compiled(kRecordingPattern);
+    return compiled.good && regexec(&compiled.expression, name.c_str(), 0, nullptr, 0) == 0;
+}
+
+bool IsFolderName(const std::string& name)
+{
+    static const Pattern compiled(kFolderPattern);
+    return compiled.good && regexec(&compiled.expression, name.c_str(), 0, nullptr, 0) == 0;
 }
 
 bool ReadRange(int fd, std::uint64_t offset, std::size_t size, std::string* out)
@@ -85,12 +96,12 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-bool IsTemporary(const std::string& name)
+}  // namespace
+
+bool IsTemporaryName(const std::string& name)
 {
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".tmp") == 0;
 }
-
-}  // namespace
 
 std::string ToHex(const unsigned char* bytes, std::size_t size)
 {
@@ -382,6 +393,79 @@ std::string TornName(const std::string& torn, std::string* op)
     return fields[6];
 }
 
+std::vector<ChainEntry> ChainEntries(const std::string& hostPath, const unsigned char* publicKey,
+    std::uint64_t lastBytes)
+{
+    std::vector<ChainEntry> entries;
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
+    struct stat info {};
+    std::string text;
+    std::uint64_t from = 0;
+    if (fstat(fd, &info) == 0) {
+        std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+        from = lastBytes && size > lastBytes ? size - lastBytes : 0;
+        if (!ReadRange(fd, from, static_cast<std::size_t>(size - from), &text))
+            text.clear();
+    }
+    close(fd);
+    std::size_t start = 0;
+    if (from > 0) {
+        // The first line of a tail read from the middle may be cut.
+        std::size_t newline = text.find('\n');
+        start = newline == std::string::npos ? text.size() : newline + 1;
+    }
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;  // never finished: not an entry
+        ChainEntry entry;
+        if (ParseEntry(text.substr(start, end - start), &entry)
+            && (!publicKey || EntrySignatureValid(entry, publicKey)))
+            entries.push_back(std::move(entry));
+        start = end + 1;
+    }
+    return entries;
+}
+
+std::string NameStamp(const std::string& name)
+{
+    std::size_t slash = name.rfind('/');
+    std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (base.size() < 15 || base[8] != '_')
+        return "";
+    for (std::size_t i = 0; i < 15; ++i)
+        if (i != 8 && (base[i] < '0' || base[i] > '9'))
+            return "";
+    return base.substr(0, 15);
+}
+
+std::string StampPlus(const std::string& stamp, long long seconds)
+{
+    if (stamp.size() != 15 || NameStamp(stamp) != stamp)
+        return "";
+    // Calendar arithmetic only: the stamp is read and written in the same
+    // (UTC) terms, so no time zone or summer time enters.
+    std::tm fields {};
+    fields.tm_year = std::stoi(stamp.substr(0, 4)) - 1900;
+    fields.tm_mon = std::stoi(stamp.substr(4, 2)) - 1;
+    fields.tm_mday = std::stoi(stamp.substr(6, 2));
+    fields.tm_hour = std::stoi(stamp.substr(9, 2));
+    fields.tm_min = std::stoi(stamp.substr(11, 2));
+    fields.tm_sec = std::stoi(stamp.substr(13, 2));
+    long long when = static_cast<long long>(timegm(&fields)) + seconds;
+    time_t moved = static_cast<time_t>(when);
+    std::tm out {};
+    if (static_cast<long long>(moved) != when || !gmtime_r(&moved, &out) || out.tm_year + 1900 > 9999
+        || out.tm_year + 1900 < 0)
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d", out.tm_year + 1900, out.tm_mon + 1, out.tm_mday,
+        out.tm_hour, out.tm_min, out.tm_sec);
+    return text;
+}
+
 const std::vector<std::string>& ChainFolders()
 {
     static const std::vector<std::string> folders {"NORMAL", "EVENT", "PARK", "MANUAL", "EVENT_JPG", "CAPTURE",
@@ -389,9 +473,6 @@ const std::vector<std::string>& ChainFolders()
     return folders;
 }
 
-namespace {
-
-// Every recording under the chain's folders, as names relative to the card.
 std::set<std::string> CardRecordings(const std::string& card)
 {
     std::set<std::string> names;
@@ -415,21 +496,19 @@ std::set<std::string> CardRecordings(const std::string& card)
     for (const std::string& kind : ChainFolders()) {
         for (const auto& [name, isFolder] : list(card + "/" + kind)) {
             if (!isFolder) {
-                if (Matches(kRecordingPattern, name))
+                if (IsRecordingName(name))
                     names.insert(kind + "/" + name);
                 continue;
             }
-            if (!Matches(kFolderPattern, name))
+            if (!IsFolderName(name))
                 continue;
             for (const auto& [file, fileIsFolder] : list(card + "/" + kind + "/" + name))
-                if (!fileIsFolder && Matches(kRecordingPattern, file))
+                if (!fileIsFolder && IsRecordingName(file))
                     names.insert(kind + "/" + name + "/" + file);
         }
     }
     return names;
 }
-
-}  // namespace
 
 VerifyResult VerifyCard(const std::string& card, const unsigned char publicKey[kPublicKeySize])
 {
@@ -506,7 +585,7 @@ VerifyResult VerifyCard(const std::string& card, const unsigned char publicKey[k
         auto known = files.find(name);
         if (known != files.end() && known->second.live)
             continue;
-        if (IsTemporary(name))
+        if (IsTemporaryName(name))
             result.notes.push_back("not finished by the camera: " + name);
         else
             result.problems.push_back("inserted: " + name);

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,27 @@ bool ChainAppend(const std::string& hostPath, ChainTail* tail, const std::string
 // The name field of a half-written "add" or "del" entry when it arrived
 // whole (it is followed by a space), else "".
 std::string TornName(const std::string& torn, std::string* op);
+
+// The entries among the last `lastBytes` of the chain (0: all of it), in
+// order. With `publicKey` only the entries signed with it; without, every
+// entry that reads as one (the caller only asks which names the chain
+// mentions). A missing chain has none.
+std::vector<ChainEntry> ChainEntries(const std::string& hostPath, const unsigned char* publicKey,
+    std::uint64_t lastBytes);
+
+// ---- recording names ----
+
+// The time stamp a recording's base name begins with, "YYYYMMDD_HHMMSS"
+// (the local time it was opened), or "" when it has none. Stamps of one
+// clock compare as text.
+std::string NameStamp(const std::string& name);
+// `stamp` moved by `seconds`; "" when `stamp` is not one.
+std::string StampPlus(const std::string& stamp, long long seconds);
+// A ".tmp" name: a recording the camera has not finished.
+bool IsTemporaryName(const std::string& name);
+// Every recording under the chain's folders of the card at host folder
+// `card`, as names relative to it (".tmp" ones included).
+std::set<std::string> CardRecordings(const std::string& card);
 
 // ---- verification ----
 

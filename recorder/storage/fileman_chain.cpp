@@ -2,10 +2,12 @@
 // recordings and appends signed entries to the card's evidence chain.
 #include "fileman_chain.h"
 
+#include "board.h"
 #include "board_root.h"
 #include "evidence_chain.h"
 #include "zv_trace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,27 +16,38 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
+enum class Work { Add, Repaired, Remove, CatchUp };
+
 struct Job {
-    bool removed;
+    Work work;
     std::string root;   // board path of the card root
-    std::string name;   // relative to the root
+    std::string name;   // relative to the root; for CatchUp the stamp of
+                        // the start (recordings from it on are this run's)
 };
 
 std::mutex g_lock;
 std::condition_variable g_wake;
 std::deque<Job> g_jobs;
 // Never destroyed: a process that ends without FileManChainStop must not
-// run a joinable thread's destructor.
+// run a joinable thread's destructor. g_running: a worker is in its loop
+// (it clears it itself, under the lock, when it leaves with the queue
+// empty); g_worker: the thread the next FileManChainStop joins.
 std::thread* g_worker = nullptr;
 bool g_running = false;
 bool g_stopping = false;
@@ -47,6 +60,9 @@ unsigned char g_secret[evidence::kSecretKeySize];
 unsigned char g_public[evidence::kPublicKeySize];
 bool g_haveKey = false;
 std::string g_keyHostPath;  // which board's key is loaded
+// Files the catch-up wrote (card host path + name): the entry of a repair
+// that completed one meanwhile would only say the same again.
+std::set<std::string> g_caughtUp;
 
 bool ReadText(const std::string& hostPath, std::string* text)
 {
@@ -151,38 +167,183 @@ bool Append(const std::string& chainPath, evidence::ChainTail* tail, bool remove
     return true;
 }
 
+std::string BaseName(const std::string& name)
+{
+    std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string NotePath(const std::string& cardHost, const std::string& name)
+{
+    return cardHost + "/" + kChainRepairingFolder + "/" + BaseName(name);
+}
+
+// The repair notes on the card: file path -> the recording it names.
+std::map<std::string, std::string> RepairNotes(const std::string& cardHost)
+{
+    std::map<std::string, std::string> notes;
+    std::string folder = cardHost + "/" + kChainRepairingFolder;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return notes;
+    while (dirent* e = readdir(dir)) {
+        std::string file = folder + "/" + e->d_name;
+        std::string text;
+        if (e->d_name[0] == '.' || !ReadText(file, &text))
+            continue;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (evidence::ChainNameValid(text) && BaseName(text) == e->d_name)
+            notes[file] = text;
+    }
+    closedir(dir);
+    return notes;
+}
+
+// Makes the chain's folder and reads the chain's end for an append, writing
+// again an entry a power cut tore when its name arrived whole and the card
+// still says what it said (`except`: the name the caller appends next).
+// Whole lines cut away are not this camera's (another camera's chain, or
+// entries added by hand): never signed again; `foreign` says they were.
+bool OpenChain(const std::string& root, const std::string& except, std::string* chainPath,
+    evidence::ChainTail* tail, bool* foreign = nullptr)
+{
+    std::string cardHost = BoardPath(root);
+    std::string folder = cardHost + "/" + evidence::kChainFolder;
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 && mkdir(folder.c_str(), 0775) != 0) {
+        ZV_TRACE(ZV_TRACE_ERROR, "evidence: cannot make %s/%s\n", root.c_str(), evidence::kChainFolder);
+        return false;
+    }
+    *chainPath = cardHost + "/" + evidence::kChainName;
+    // The chain's end is read again for every entry: the card may have
+    // been swapped, formatted or cut off by a power loss since the last.
+    *tail = evidence::ChainOpen(*chainPath, g_public);
+    if (!tail->ok) {
+        ZV_TRACE(ZV_TRACE_ERROR, "evidence: the chain on %s cannot be opened\n", root.c_str());
+        return false;
+    }
+    bool whole = tail->torn.find('\n') != std::string::npos;
+    if (foreign)
+        *foreign = whole;
+    if (whole) {
+        ZV_TRACE(ZV_TRACE_ERROR, "evidence: entries not signed by this camera cut from the chain on %s\n",
+            root.c_str());
+    } else if (!tail->torn.empty()) {
+        std::string op;
+        std::string name = evidence::TornName(tail->torn, &op);
+        ZV_TRACE(ZV_TRACE_ERROR, "evidence: half-written entry cut from the chain (%s)\n",
+            name.empty() ? "name lost" : name.c_str());
+        bool exists = !name.empty() && stat((cardHost + "/" + name).c_str(), &info) == 0;
+        if (!name.empty() && name != except && exists == (op == "add"))
+            Append(*chainPath, tail, op == "del", cardHost, name);
+    }
+    PublishOnCard(cardHost);
+    return true;
+}
+
 bool Handle(const Job& job)
 {
     if (!LoadKey())
         return false;
     std::string cardHost = BoardPath(job.root);
-    std::string folder = cardHost + "/" + evidence::kChainFolder;
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 && mkdir(folder.c_str(), 0775) != 0) {
-        ZV_TRACE(ZV_TRACE_ERROR, "evidence: cannot make %s/%s\n", job.root.c_str(), evidence::kChainFolder);
-        return false;
+    if (job.work == Work::Repaired && g_caughtUp.erase(cardHost + "/" + job.name)) {
+        unlink(NotePath(cardHost, job.name).c_str());
+        return true;
     }
+    std::string chainPath;
+    evidence::ChainTail tail;
+    if (!OpenChain(job.root, job.name, &chainPath, &tail))
+        return false;
+    if (!Append(chainPath, &tail, job.work == Work::Remove, cardHost, job.name))
+        return false;
+    if (job.work == Work::Repaired)
+        unlink(NotePath(cardHost, job.name).c_str());
+    return true;
+}
+
+// The catch-up after a start (fileman_chain.h): entries for the completed
+// recordings a power cut left without one. Returns false when something
+// could not be written.
+bool CatchUp(const Job& job)
+{
+    const std::string& thisRun = job.name;
+    std::string cardHost = BoardPath(job.root);
     std::string chainPath = cardHost + "/" + evidence::kChainName;
-    // The chain's end is read again for every entry: the card may have
-    // been swapped, formatted or cut off by a power loss since the last.
-    evidence::ChainTail tail = evidence::ChainOpen(chainPath, g_public);
-    if (!tail.ok) {
-        ZV_TRACE(ZV_TRACE_ERROR, "evidence: the chain on %s cannot be opened\n", job.root.c_str());
+    std::string since;
+    if (ReadText(cardHost + "/" + kChainSinceName, &since))
+        since = evidence::NameStamp(since.substr(0, since.find('\n')));
+    std::map<std::string, std::string> notes = RepairNotes(cardHost);
+    struct stat info {};
+    if (stat(chainPath.c_str(), &info) != 0 && since.empty() && notes.empty())
+        return true;  // a card the chain never began on: nothing to go by
+    if (!LoadKey())
         return false;
+    evidence::ChainTail tail;
+    bool foreign = false;
+    if (!OpenChain(job.root, "", &chainPath, &tail, &foreign))
+        return false;
+    if (foreign && tail.nextSeq == 0) {
+        // Nothing at the chain's end was this camera's (another camera's
+        // card): it was put aside, and so is the beginning it noted.
+        since = thisRun;
+        WriteFileAtomically(cardHost + "/" + kChainSinceName, since + "\n", 0644);
     }
-    if (!tail.torn.empty()) {
-        // A power cut inside an append: the entry is written again when its
-        // name arrived whole and the card still says what it said.
-        std::string op;
-        std::string name = evidence::TornName(tail.torn, &op);
-        ZV_TRACE(ZV_TRACE_ERROR, "evidence: half-written entry cut from the chain (%s)\n",
-            name.empty() ? "name lost" : name.c_str());
-        bool exists = !name.empty() && stat((cardHost + "/" + name).c_str(), &info) == 0;
-        if (!name.empty() && name != job.name && exists == (op == "add"))
-            Append(chainPath, &tail, op == "del", cardHost, name);
+    // The newest recording the chain holds, from its end.
+    std::set<std::string> named;
+    std::string newest;
+    for (const evidence::ChainEntry& entry : evidence::ChainEntries(chainPath, g_public, evidence::kTailSize)) {
+        named.insert(entry.name);
+        std::string stamp = evidence::NameStamp(entry.name);
+        if (entry.op == "add" && stamp > newest)
+            newest = stamp;
     }
-    PublishOnCard(cardHost);
-    return Append(chainPath, &tail, job.removed, cardHost, job.name);
+    // The window a cut can have left unchained (see the header); its end
+    // keeps a file dated far ahead (a card put back with a file added, the
+    // clock moved forward to it at the start) out.
+    std::string from = newest.empty() ? since : std::max(since, evidence::StampPlus(newest, -kChainCatchUpWindowSeconds));
+    std::string to = std::min(thisRun, evidence::StampPlus(newest.empty() ? since : newest, kChainCatchUpWindowSeconds));
+    std::set<std::string> noted;
+    for (const auto& note : notes)
+        noted.insert(note.second);
+    std::vector<std::string> missing;
+    for (const std::string& name : evidence::CardRecordings(cardHost)) {
+        if (evidence::IsTemporaryName(name) || named.count(name))
+            continue;
+        std::string stamp = evidence::NameStamp(name);
+        bool recent = !from.empty() && !stamp.empty() && stamp >= from && stamp < to;
+        if (recent || noted.count(name))
+            missing.push_back(name);
+    }
+    if (!missing.empty()) {
+        // Rare (after a cut): make sure against the whole chain that the
+        // chain names none of them, whoever signed the entry; a file it
+        // names, even removed, is never signed again.
+        std::set<std::string> all;
+        for (const evidence::ChainEntry& entry : evidence::ChainEntries(chainPath, nullptr, 0))
+            all.insert(entry.name);
+        missing.erase(std::remove_if(missing.begin(), missing.end(), [&](const std::string& name) { return all.count(name) > 0; }),
+            missing.end());
+        named.insert(all.begin(), all.end());
+    }
+    bool good = true;
+    for (const std::string& name : missing) {
+        if (Append(chainPath, &tail, false, cardHost, name)) {
+            ZV_TRACE(ZV_TRACE_INFO, "evidence: (%s) had no entry after a power cut, added\n", name.c_str());
+            named.insert(name);
+            // The repair of this start may have completed it meanwhile
+            // (its note written after the notes were read).
+            g_caughtUp.insert(cardHost + "/" + name);
+        } else {
+            good = false;
+        }
+    }
+    // A note whose file has its entry is done with; one whose file is not
+    // there (still ".tmp", or gone) stays for the repair that writes it again.
+    for (const auto& note : notes)
+        if (named.count(note.second))
+            unlink(note.first.c_str());
+    return good;
 }
 
 void WorkerBody()
@@ -192,18 +353,35 @@ void WorkerBody()
     std::unique_lock<std::mutex> hold(g_lock);
     for (;;) {
         g_wake.wait(hold, [] { return !g_jobs.empty() || g_stopping; });
-        if (g_jobs.empty())
+        if (g_jobs.empty()) {
+            // Only here, with nothing queued: a hook from now on starts a
+            // new worker, after this one has written its last entry.
+            g_running = false;
             break;
+        }
         Job job = std::move(g_jobs.front());
         g_jobs.pop_front();
         g_busy = true;
         hold.unlock();
-        bool written = Handle(job);
+        bool written = job.work == Work::CatchUp ? CatchUp(job) : Handle(job);
         hold.lock();
         g_busy = false;
         ++(written ? g_written : g_dropped);
         g_wake.notify_all();
     }
+    g_wake.notify_all();
+}
+
+// The local time now as a recording name's stamp.
+std::string NowStamp()
+{
+    time_t now = board_time();
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }
 
 // The name of `path` relative to the card root, or "" when it is not on it.
@@ -219,31 +397,73 @@ std::string Relative(const char* root, const char* path)
     return path + length + 1;
 }
 
-void Queue(const char* root, const char* path, bool removed)
+void Push(Job job)
 {
-    std::string name = Relative(root, path);
-    if (!evidence::ChainNameValid(name))
-        return;
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_running) {
+        // A worker that left its loop writes nothing more, and the stop
+        // that made it leave took it to join: a new one begins.
         g_stopping = false;
         g_running = true;
         g_worker = new std::thread(WorkerBody);
     }
-    g_jobs.push_back({removed, root, name});
+    g_jobs.push_back(std::move(job));
     g_wake.notify_all();
+}
+
+void Queue(const char* root, const char* path, Work work)
+{
+    std::string name = Relative(root, path);
+    if (!evidence::ChainNameValid(name))
+        return;
+    Push({work, root, name});
 }
 
 }  // namespace
 
 void FileManChainCompleted(const char* root, const char* path)
 {
-    Queue(root, path, false);
+    Queue(root, path, Work::Add);
 }
 
 void FileManChainRemoved(const char* root, const char* path)
 {
-    Queue(root, path, true);
+    Queue(root, path, Work::Remove);
+}
+
+void FileManChainRepaired(const char* root, const char* path)
+{
+    Queue(root, path, Work::Repaired);
+}
+
+void FileManChainCatchUp(const char* root)
+{
+    if (!root)
+        return;
+    std::string now = NowStamp();
+    std::string cardHost = BoardPath(root);
+    struct stat info {};
+    std::string since = cardHost + "/" + kChainSinceName;
+    if (stat((cardHost + "/" + evidence::kChainName).c_str(), &info) != 0 && stat(since.c_str(), &info) != 0) {
+        // Before any entry can be queued: what this camera records on the
+        // card from now on is its own, even if a cut takes the entries.
+        mkdir((cardHost + "/" + evidence::kChainFolder).c_str(), 0775);
+        if (!WriteFileAtomically(since, now + "\n", 0644))
+            ZV_TRACE(ZV_TRACE_ERROR, "evidence: cannot note the chain's beginning on %s\n", root);
+    }
+    Push({Work::CatchUp, root, now});
+}
+
+void FileManChainRepairing(const char* root, const char* path)
+{
+    std::string name = Relative(root, path);
+    if (!evidence::ChainNameValid(name))
+        return;
+    std::string cardHost = BoardPath(root);
+    mkdir((cardHost + "/" + evidence::kChainFolder).c_str(), 0775);
+    mkdir((cardHost + "/" + kChainRepairingFolder).c_str(), 0775);
+    if (!WriteFileAtomically(NotePath(cardHost, name), name + "\n", 0644))
+        ZV_TRACE(ZV_TRACE_ERROR, "evidence: cannot note the repair of (%s)\n", name.c_str());
 }
 
 void FileManChainStop()
@@ -251,12 +471,13 @@ void FileManChainStop()
     std::thread* worker = nullptr;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        if (!g_running)
-            return;
-        g_stopping = true;
-        g_running = false;
         worker = g_worker;
         g_worker = nullptr;
+        if (!worker)
+            return;
+        // The worker leaves once the queue is empty, hooks called until
+        // then included.
+        g_stopping = true;
         g_wake.notify_all();
     }
     worker->join();

@@ -2,7 +2,23 @@
 // recording the camera completes (or repairs after a power cut) gets a
 // signed entry with its SHA-256, every file the recycler removes a removal
 // entry. Hashing and signing run on one worker thread, never on the
-// engine's threads; entries are written in the order the hooks were called.
+// engine's threads; entries are written in the order the hooks were called,
+// each synced before the next is begun.
+//
+// What a power cut can take: the entries still queued (the worker runs at
+// the lowest priority), an entry written but not yet synced, and the entry
+// of a file the start-up repair had just completed. So at every storage
+// start the worker first catches up: a completed recording on the card
+// that the chain does not name at all gets its entry when
+//   - it is dated within kChainCatchUpWindowSeconds of the chain's newest
+//     recording (before it: a longer recording completed after it; after
+//     it: the completions the worker had not reached), or, on a card whose
+//     chain had not begun, within that window after the moment the camera
+//     first started on it ("evidence/since"); and before this start; or
+//   - the repair left its note "evidence/repairing/<file>" before
+//     completing it (a repair may complete a file of any age).
+// Anything else without an entry (older files, files of another camera or
+// a PC) is never signed: it verifies as inserted.
 //
 // The camera's key: "/mnt/userdata/evidence.key" (the Ed25519 secret key,
 // hex, mode 0600), made on first use, never copied anywhere and never
@@ -10,18 +26,40 @@
 // convenience, to "evidence/camera.pub" on the card.
 //
 // Thread contract: the hooks may be called from any thread and only queue
-// work; FileManChainStop and FileManChainIdle from the main thread or a
-// test.
+// work (FileManChainCatchUp and FileManChainRepairing also write their
+// small notes); a hook called while FileManChainStop drains the queue is
+// written by the same worker, never by a second one. FileManChainStop and
+// FileManChainIdle from the main thread or a test.
 #pragma once
 
 constexpr const char* kEvidenceKeyPath = "/mnt/userdata/evidence.key";
 constexpr const char* kEvidencePublicPath = "/mnt/userdata/evidence.pub";
+// Under the card's root: when the chain began on this card, and the notes
+// of repairs under way.
+constexpr const char* kChainSinceName = "evidence/since";
+constexpr const char* kChainRepairingFolder = "evidence/repairing";
+// How far from the chain's newest recording one whose entry a cut took
+// may be dated: longer than any recording stays open, and than the worker
+// lags behind the completions.
+constexpr long long kChainCatchUpWindowSeconds = 30 * 60;
 
 // A recording at board path `path` was completed: hash it and append an
 // "add" entry to the chain of the card at board folder `root`.
 void FileManChainCompleted(const char* root, const char* path);
 // The recycler removed the recording at `path`: append a "del" entry.
 void FileManChainRemoved(const char* root, const char* path);
+// The storage started on the card at `root`: queues the catch-up (above)
+// ahead of this start's entries. On a card without a chain it first notes,
+// synced, when the camera began on it (a small write, on the caller's
+// thread).
+void FileManChainCatchUp(const char* root);
+// The repair is about to complete the recording whose final name is
+// `path`: leaves its note, synced, before the rename (the caller's
+// thread: the repair task).
+void FileManChainRepairing(const char* root, const char* path);
+// The repair completed `path`: like FileManChainCompleted; the note goes
+// once the entry is written.
+void FileManChainRepaired(const char* root, const char* path);
 // Writes what is queued, then ends the worker (the next hook starts it).
 void FileManChainStop();
 // Waits until the queue is empty and the worker idle (tests, benchmarks);

@@ -143,6 +143,10 @@ int FileManageRecoverFile(int kind, const char* path)
     }
     char name[FILEMAN_PATH_SIZE];
     FileManFinalName(path, name);
+    // A cut between the rename below and the chain's entry would leave a
+    // finished file the chain does not know: the note tells the next start.
+    if (pDvrFileman && std::strcmp(name, path) != 0)
+        FileManChainRepairing(pDvrFileman->root, name);
     bool completed = false;
     std::uint64_t size = 0;
     FileManLock();
@@ -166,7 +170,7 @@ int FileManageRecoverFile(int kind, const char* path)
     }
     FileManSyncFolderOf(name);
     if (pDvrFileman)
-        FileManChainCompleted(pDvrFileman->root, name);
+        FileManChainRepaired(pDvrFileman->root, name);
     ZV_TRACE(ZV_TRACE_INFO, "Repaired %s size(%llu)\n", name, static_cast<unsigned long long>(size));
     LogPutFormat("Repaired %s", name);
     return 1;
@@ -175,6 +179,9 @@ int FileManageRecoverFile(int kind, const char* path)
 int FileManageRecoverStart()
 {
     FileManageRecoverStop();
+    // Entries a cut took are written again first, off this thread.
+    if (pDvrFileman)
+        FileManChainCatchUp(pDvrFileman->root);
     std::vector<Cut> cuts = ListedTemporaries();
     if (cuts.empty())
         return 0;

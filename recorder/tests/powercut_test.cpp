@@ -135,6 +135,7 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         bool repaired = false;
     };
     std::vector<Cut> cuts;
+    std::vector<std::string> runs;  // each run's output
     auto Avi = [](const std::string& tmp) { return tmp.substr(0, tmp.size() - 3) + "avi"; };
     // The start after a cut repairs the cut file in the background; a file
     // the repair refuses stays as it is under its name.
@@ -175,14 +176,20 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         std::this_thread::sleep_until(opened + std::chrono::milliseconds(momentMs));
         ASSERT_EQ(kill(zvdvr.pid(), SIGKILL), 0);
         zvdvr.wait();
+        runs.push_back(zvdvr.output());
         ASSERT_TRUE(std::filesystem::exists(m_root.host("/.sim/card" + name.substr(8)))) << name;
         cuts.push_back({name, momentMs / 1000.0});
     }
     {
         ZvdvrProcess zvdvr(m_root, {"-cfg", "/usr/cut.cfg"});
         AwaitRepair(zvdvr, cuts.back());
+        // The orderly stop needs the recorder's signal handlers: they come
+        // last in its start (before them a SIGTERM ends it as a cut does).
+        EXPECT_TRUE(zvdvr.waitForOutput("proc BboxAppAgingCommanderStart check time", 60s)) << zvdvr.output();
         kill(zvdvr.pid(), SIGTERM);
         EXPECT_GE(zvdvr.wait(60s), 0);
+        runs.push_back(zvdvr.output());
+        EXPECT_NE(runs.back().find("received Terminate signal (15)"), std::string::npos) << runs.back();
     }
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.tmp);
@@ -201,7 +208,10 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         EXPECT_LE(seconds, cut.seconds + 0.5);
         EXPECT_TRUE(Seeks(host) || seconds < 1.2);
     }
-    // Every other file on the card is complete: it plays and seeks.
+    // Every other file on the card is complete: it plays and seeks. The one
+    // the last run was writing when it was stopped may be short.
+    std::vector<std::string> lastNamed = Lines(runs.back(), "GetINFFileName(");
+    std::string stopped = lastNamed.empty() ? "" : m_root.host("/.sim/card" + Avi(lastNamed.back()).substr(8));
     std::vector<std::string> files = CardFiles();
     ASSERT_GE(files.size(), 6u);
     for (const std::string& file : files) {
@@ -213,27 +223,46 @@ TEST_F(PowerCutTest, EveryCutFileIsRepairedAtTheNextStartAndEndsNearTheCut)
         if (cutFile)
             continue;
         EXPECT_EQ(file.substr(file.size() - 4), ".avi");
+        if (file == stopped) {
+            // Completed by the orderly stop, however little it held.
+            EXPECT_GT(FrontSeconds(file), 0.0);
+            continue;
+        }
         EXPECT_GT(FrontSeconds(file), 1.0);
         EXPECT_TRUE(Seeks(file));
     }
     EXPECT_TRUE(cuts[1].repaired && cuts[2].repaired) << "files cut after their first second are repaired";
-    // The evidence chain went through the cuts: no file is reported as
-    // altered or removed, and the card verifies with the camera's key (a
-    // file the repair refused is a note, not tampering). Entries still
-    // queued when the power goes are lost (the chain's known limit; its
-    // worker runs at the lowest priority), so a file completed or repaired
-    // around a cut may be reported as inserted.
-    auto queuedAtACut = [&](const std::string& problem) { return problem.rfind("inserted: ", 0) == 0; };
+    // The evidence chain went through the cuts: every file on the card has
+    // its entry, none is reported as altered, removed or inserted, and the
+    // card verifies with the camera's key. Entries a cut took (still queued
+    // behind the worker, or the repaired file's) were written by the next
+    // start's catch-up; the last start ends in order. A file the repair
+    // refused is a note, not tampering.
     unsigned char key[evidence::kPublicKeySize];
     ASSERT_TRUE(evidence::ReadHexKey(zvtest::ReadFile(m_root.host("/mnt/userdata/evidence.pub")), key, sizeof key));
     evidence::VerifyResult chain = evidence::VerifyCard(m_root.host("/.sim/card"), key);
-    int unchained = 0;
-    for (const std::string& problem : chain.problems) {
-        bool allowed = queuedAtACut(problem);
-        unchained += allowed ? 1 : 0;
-        EXPECT_TRUE(allowed) << problem << " (" << testing::PrintToString(chain.problems) << ")";
-    }
-    EXPECT_EQ(chain.filesOk + unchained, static_cast<int>(files.size()) - (cuts[0].repaired ? 0 : 1));
+    // What the recorder said about the files and the chain, run by run.
+    auto Story = [&] {
+        std::string story;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            story += "run " + std::to_string(i) + ":\n";
+            std::size_t at = 0;
+            while (at < runs[i].size()) {
+                std::size_t end = runs[i].find('\n', at);
+                std::string line = runs[i].substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? runs[i].size() : end + 1;
+                for (const char* word : {"evidence", "Closed", "Repaired", "GetINFFileName(", "signal"})
+                    if (line.find(word) != std::string::npos) {
+                        story += "  " + line + "\n";
+                        break;
+                    }
+            }
+        }
+        return story + "chain:\n" + zvtest::ReadFile(m_root.host("/.sim/card/evidence/chain.txt"));
+    };
+    EXPECT_TRUE(chain.clean()) << testing::PrintToString(chain.problems) << "\n" << Story();
+    EXPECT_EQ(chain.notes.size(), cuts[0].repaired ? 0u : 1u) << testing::PrintToString(chain.notes);
+    EXPECT_EQ(chain.filesOk, static_cast<int>(files.size()) - (cuts[0].repaired ? 0 : 1));
 }
 
 }  // namespace

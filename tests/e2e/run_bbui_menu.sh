@@ -25,6 +25,7 @@ ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
 # The theme the board shows, read as the board's own file.
 theme=/usr/res/theme_eng.xml
+. "$(dirname "$0")/live_view.sh"
 "$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
 sim=$!
 
@@ -66,38 +67,6 @@ wait_for() {  # COMMAND...: waits (at most 30 s) until it succeeds
   done
   return 1
 }
-# The live view shows the moving video: it is told by its recorder, and it
-# is left by a tap on the picture (its controls come) and on its menu button.
-leave_live() {
-  wait_for recorder_runs || fail "the live view did not start the recorder"
-  wait_for grep -q "openSession: continuous file" "$log" || fail "the live view does not record"
-  local where
-  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" button DVRMenu) || fail "no DVRMenu"
-  set -- $where
-  # A pixel of the button's navy face, clear of its icon and label.
-  local x=$(($2 + 38)) y=$(($3 - 16))
-  for _ in $(seq 1 20); do
-    ctl tap 300 250 > /dev/null
-    wait_for navy "$x" "$y" || continue
-    ctl tap "$2" "$3" > /dev/null
-    wait_for_gone && return 0
-  done
-  fail "the live view's menu button did nothing"
-}
-navy() {  # X Y: the LCD shows the navy of the theme's buttons there
-  local p r g b
-  ctl screenshot lcd "$root/pixel.png" > /dev/null || return 1
-  p=$(ffmpeg -loglevel error -i "$root/pixel.png" -vf "crop=1:1:$1:$2" -f rawvideo -pix_fmt rgb24 - | xxd -p)
-  r=$((16#${p:0:2})) g=$((16#${p:2:2})) b=$((16#${p:4:2}))
-  [ "$r" -lt 64 ] && [ "$g" -lt 80 ] && [ "$b" -ge 48 ] && [ "$b" -gt $((r + 32)) ]
-}
-wait_for_gone() {
-  for _ in $(seq 1 30); do
-    recorder_runs || return 0
-    sleep 0.3
-  done
-  return 1
-}
 tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
   local where
   where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
@@ -110,7 +79,7 @@ wait_state card.mounted 1 || fail "the card was not mounted"
 if [ "$leave" = card-pull ]; then
   wait_for recorder_runs || fail "the live view did not start the recorder"
   ctl card remove > /dev/null
-  wait_for_gone || fail "pulling the card did not stop the recorder"
+  live_wait live_recorder_gone || fail "pulling the card did not stop the recorder"
   menu=$(settle) || fail "pulling the card did not leave the live view"
 else
   leave_live

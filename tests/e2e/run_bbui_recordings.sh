@@ -69,6 +69,7 @@ head -c $(($(stat -c %s "$newest") * 6 / 10)) "$newest" > "$folder_path/zz_cut.a
 # ---- bbui on the same card.
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
 theme=/usr/res/theme_eng.xml
+. "$(dirname "$0")/live_view.sh"
 "$build/sim/boardsim" --root "$root" --headless >> "$log" 2>&1 &
 sim=$!
 
@@ -184,9 +185,8 @@ player_gone() {  # no player program left, neither running nor unreaped
 
 wait_state programs '.*bbui' || fail "bbui did not start"
 wait_state card.mounted 1 || fail "the card was not mounted"
-live=$(settle) || fail "the live view did not settle"
-tap_item button DVRMenu 0
-menu=$(settle "$live") || fail "the live view's menu button did nothing"
+leave_live
+menu=$(settle) || fail "the menu did not settle"
 snap "$shots/menu.png"
 
 # Four taps from the menu to the recording.

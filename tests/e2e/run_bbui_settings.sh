@@ -27,6 +27,7 @@ ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_setup_edit" drivingSensitivity=5 || fail "cannot store the settings"
 theme=/usr/res/theme_eng.xml
+. "$(dirname "$0")/live_view.sh"
 store=$root/mnt/userdata/setup.dat
 "$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
 sim=$!
@@ -73,9 +74,8 @@ tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
 to_menu() {
   wait_state programs '.*bbui' || fail "bbui did not start"
   wait_state card.mounted 1 || fail "the card was not mounted"
-  live=$(settle) || fail "the live view did not settle"
-  tap_item button DVRMenu 0
-  settle "$live" || fail "the live view's menu button did nothing"
+  leave_live
+  settle || fail "the menu did not settle"
 }
 
 menu=$(to_menu)
