@@ -29,16 +29,6 @@ const char* const kPrefixes[] = {"QMP7100K", "TRAVOLUX_PKGQV"};
 
 volatile pid_t g_fragChild = 0;
 
-bool EndsWithBin(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".bin";
-}
-
 void ShowBox(const char* text)
 {
     if (!hDsp)
@@ -160,7 +150,7 @@ std::string BboxAppFindUpgradePackage(const char* dir)
         struct stat info {};
         if (lstat((host + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        if (!EndsWithBin(name))
+        if (!UpgradeIsPackageName(name))
             continue;
         bool product = false;
         for (const char* prefix : kPrefixes)

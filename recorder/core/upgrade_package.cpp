@@ -6,6 +6,7 @@
 #include "board_root.h"
 #include "evidence_chain.h"
 
+#include <cctype>
 #include <fcntl.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -286,4 +287,14 @@ std::string UpgradePackageSign(const std::string& body, const unsigned char* sec
     package.append(kUpgradeMagic, 8);
     package.append(reinterpret_cast<const char*>(signature), sizeof signature);
     return package;
+}
+
+bool UpgradeIsPackageName(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".bin";
 }

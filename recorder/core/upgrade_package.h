@@ -31,6 +31,10 @@ constexpr std::size_t kUpgradeMaxSize = 256u << 20;  // bigger files are refused
 
 enum class UpgradeCheck { Ok, NoKey, Unreadable, Unsigned, BadSignature };
 
+// True when a file name ends in ".bin", in any case: the names that the
+// upgrade search on the card looks at.
+bool UpgradeIsPackageName(const std::string& name);
+
 // Reads the package at board path `path` and checks its signature with the
 // board's key; on Ok, `body` holds the archive (read once, so what is checked
 // is what is unpacked). `digest`, when given, receives the SHA-256 of the

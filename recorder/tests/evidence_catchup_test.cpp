@@ -9,6 +9,8 @@
 #include "fileman_chain.h"
 #include "fileman_names.h"
 
+#include "temp_board.h"
+
 #include <sodium.h>
 #include <sys/time.h>
 
@@ -24,17 +26,8 @@ using cardtest::Ticker;
 using evidence::ChainEntry;
 using evidence::VerifyResult;
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Spit(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using zvtest::ReadFile;
+using zvtest::WriteFile;
 
 // A card the camera starts on at T0, a few minutes past a new year's
 // midnight (the windows of the catch-up reach into the old year).
@@ -73,7 +66,7 @@ public:
     // The engine wrote `name` and completed it: its entry is queued.
     void Complete(const std::string& name, const std::string& bytes)
     {
-        Spit(Card(Temporary(name)), bytes);
+        WriteFile(Card(Temporary(name)), bytes);
         EXPECT_EQ(INFRecDoneCallback(nullptr, ("/mnt/mmc/" + Temporary(name)).c_str()), 1);
     }
     // The storage starts as the recorder starts it: lists, recycler, then
@@ -98,15 +91,15 @@ public:
     // card leaves it.
     void TakeLastEntry()
     {
-        std::string text = Slurp(Chain());
+        std::string text = ReadFile(Chain());
         std::size_t end = text.rfind('\n', text.size() - 2);
         ASSERT_NE(end, std::string::npos);
-        Spit(Chain(), text.substr(0, end + 1));
+        WriteFile(Chain(), text.substr(0, end + 1));
     }
     VerifyResult Verify()
     {
         unsigned char key[evidence::kPublicKeySize];
-        EXPECT_TRUE(evidence::ReadHexKey(Slurp(Host(kEvidencePublicPath)), key, sizeof key));
+        EXPECT_TRUE(evidence::ReadHexKey(ReadFile(Host(kEvidencePublicPath)), key, sizeof key));
         return evidence::VerifyCard(Host("/mnt/mmc"), key);
     }
     int EntriesNaming(const std::string& name)
@@ -157,14 +150,14 @@ TEST_P(PowerCutCatchUpTest, TheNextStartWritesTheEntryTheCutTook)
     VerifyResult result = Verify();
     EXPECT_TRUE(result.clean()) << testing::PrintToString(result.problems);
     EXPECT_EQ(result.filesOk, 2);
-    EXPECT_EQ(EntriesNaming(lost), 1) << Slurp(Chain());
+    EXPECT_EQ(EntriesNaming(lost), 1) << ReadFile(Chain());
     EXPECT_TRUE(!fs::exists(Card(kChainRepairingFolder)) || fs::is_empty(Card(kChainRepairingFolder)))
         << "a note whose file has its entry goes";
 }
 
 const CutCase kCuts[] = {
     {"before the entry was queued (completed, the hook not reached)",
-        [](CatchUpTest& t, const std::string& lost) { Spit(t.Card(lost), "completed"); }, 0},
+        [](CatchUpTest& t, const std::string& lost) { WriteFile(t.Card(lost), "completed"); }, 0},
     {"after the entry was queued, before the worker wrote it",
         [](CatchUpTest& t, const std::string& lost) {
             t.Complete(lost, "queued");
@@ -176,7 +169,7 @@ const CutCase kCuts[] = {
         [](CatchUpTest& t, const std::string& lost) {
             t.Complete(lost, "torn");
             ASSERT_TRUE(FileManChainIdle(20000));
-            std::string text = Slurp(t.Chain());
+            std::string text = ReadFile(t.Chain());
             fs::resize_file(t.Chain(), text.rfind(lost) + 9);
         },
         0},
@@ -184,20 +177,20 @@ const CutCase kCuts[] = {
         [](CatchUpTest& t, const std::string& lost) {
             t.Complete(lost, "zeros");
             ASSERT_TRUE(FileManChainIdle(20000));
-            std::string text = Slurp(t.Chain());
+            std::string text = ReadFile(t.Chain());
             std::size_t last = text.rfind('\n', text.size() - 2) + 1;
-            Spit(t.Chain(), text.substr(0, last) + std::string(text.size() - last, '\0'));
+            WriteFile(t.Chain(), text.substr(0, last) + std::string(text.size() - last, '\0'));
         },
         0},
     {"during the repair of a file from days ago, after its rename",
         [](CatchUpTest& t, const std::string& lost) {
-            Spit(t.Card(lost), "repaired");
+            WriteFile(t.Card(lost), "repaired");
             FileManChainRepairing("/mnt/mmc", ("/mnt/mmc/" + lost).c_str());
         },
         -3 * 86400 + 7},
     {"during the repair of a file from days ago, before its rename",
         [](CatchUpTest& t, const std::string& lost) {
-            Spit(t.Card(CatchUpTest::Temporary(lost)), "cut");
+            WriteFile(t.Card(CatchUpTest::Temporary(lost)), "cut");
             FileManChainRepairing("/mnt/mmc", ("/mnt/mmc/" + lost).c_str());
             standin::SetResult("ZVDVR_RepairFile", 1);
         },
@@ -212,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, PowerCutCatchUpTest, testing::ValuesIn(kCuts),
 TEST_F(CatchUpTest, FilesOutsideTheWindowOrNamedByTheChainAreNeverSigned)
 {
     std::string old = Name(-3 * 3600);  // before the camera kept a chain here
-    Spit(Card(old), "pre-chain");
+    WriteFile(Card(old), "pre-chain");
     StartStorage(0);
     std::string kept = Name(61);
     std::string altered = Name(125);
@@ -229,12 +222,12 @@ TEST_F(CatchUpTest, FilesOutsideTheWindowOrNamedByTheChainAreNeverSigned)
     Cut();
     // On a PC: a recycled file put back, a byte changed, files added dated
     // after the next start and far after the chain's newest file.
-    Spit(Card(recycled), "recycled");
-    Spit(Card(altered), "alteres");
+    WriteFile(Card(recycled), "recycled");
+    WriteFile(Card(altered), "alteres");
     std::string ahead = Name(1000, "MANUAL", "A2");
     std::string far = Name(2 * 86400, "MANUAL", "A2");
-    Spit(Card(ahead), "ahead");
-    Spit(Card(far), "far");
+    WriteFile(Card(ahead), "ahead");
+    WriteFile(Card(far), "far");
     // A chain begun before the camera noted when: the window alone counts.
     fs::remove(Card(kChainSinceName));
 
@@ -263,16 +256,16 @@ TEST_F(CatchUpTest, FilesOutsideTheWindowOrNamedByTheChainAreNeverSigned)
 TEST_F(CatchUpTest, OnACardWithoutAChainOnlyWhatTheCameraRecordedSinceItsFirstStartIsCaughtUp)
 {
     std::string old = Name(-600);
-    Spit(Card(old), "someone else's");
+    WriteFile(Card(old), "someone else's");
     StartStorage(0);
-    std::string since = evidence::NameStamp(Slurp(Card(kChainSinceName)));
+    std::string since = evidence::NameStamp(ReadFile(Card(kChainSinceName)));
     EXPECT_GE(since, Stamp(static_cast<time_t>(m_t0)));
     EXPECT_LT(since, Stamp(static_cast<time_t>(m_t0 + 59)));
     ASSERT_TRUE(FileManChainIdle(20000));
     EXPECT_FALSE(fs::exists(Chain())) << "nothing of the camera's to sign yet";
     // Its first file's entry is lost in a cut; the next start writes it.
     std::string first = Name(59);
-    Spit(Card(first), "first");
+    WriteFile(Card(first), "first");
     Cut();
     StartStorage(300);
     ASSERT_TRUE(FileManChainIdle(20000));
@@ -288,9 +281,9 @@ TEST_F(CatchUpTest, AnotherCamerasCardIsNotCaughtUp)
     crypto_sign_keypair(otherPublic, otherSecret);
     std::string theirs = Name(-200);
     std::string unchained = Name(-50);
-    Spit(Card(theirs), "theirs");
-    Spit(Card(unchained), "theirs, its entry lost");
-    Spit(Card(kChainSinceName), Stamp(static_cast<time_t>(m_t0 - 300)) + "\n");
+    WriteFile(Card(theirs), "theirs");
+    WriteFile(Card(unchained), "theirs, its entry lost");
+    WriteFile(Card(kChainSinceName), Stamp(static_cast<time_t>(m_t0 - 300)) + "\n");
     evidence::ChainTail tail = evidence::ChainOpen(Chain(), otherPublic);
     ASSERT_TRUE(tail.ok);
     ASSERT_TRUE(evidence::ChainAppend(Chain(), &tail, "add", theirs, 6, std::string(64, 'a'), otherSecret));
@@ -300,7 +293,7 @@ TEST_F(CatchUpTest, AnotherCamerasCardIsNotCaughtUp)
     EXPECT_TRUE(fs::exists(Chain() + ".damaged-1"));
     EXPECT_EQ(EntriesNaming(theirs), 0) << "its last entry is not signed again as a half-written one";
     EXPECT_EQ(EntriesNaming(unchained), 0);
-    EXPECT_GE(evidence::NameStamp(Slurp(Card(kChainSinceName))), Stamp(static_cast<time_t>(m_t0)));
+    EXPECT_GE(evidence::NameStamp(ReadFile(Card(kChainSinceName))), Stamp(static_cast<time_t>(m_t0)));
 
     // An entry of the other key put after this camera's: cut away at the
     // next append, its file never signed.
@@ -308,8 +301,8 @@ TEST_F(CatchUpTest, AnotherCamerasCardIsNotCaughtUp)
     Complete(mine, "mine");
     ASSERT_TRUE(FileManChainIdle(20000));
     std::string planted = Name(-3 * 3600);
-    Spit(Card(planted), "planted");
-    std::string text = Slurp(Chain());
+    WriteFile(Card(planted), "planted");
+    std::string text = ReadFile(Chain());
     ChainEntry forged;
     forged.seq = 1;
     forged.op = "add";
@@ -321,10 +314,10 @@ TEST_F(CatchUpTest, AnotherCamerasCardIsNotCaughtUp)
     std::string signedText = forged.signedText();
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(signedText.data()),
         signedText.size(), otherSecret);
-    Spit(Chain(), text + signedText + " " + evidence::ToHex(signature, sizeof signature) + "\n");
+    WriteFile(Chain(), text + signedText + " " + evidence::ToHex(signature, sizeof signature) + "\n");
     Complete(Name(125), "mine too");
     ASSERT_TRUE(FileManChainIdle(20000));
-    EXPECT_EQ(EntriesNaming(planted), 0) << Slurp(Chain());
+    EXPECT_EQ(EntriesNaming(planted), 0) << ReadFile(Chain());
     EXPECT_EQ(EntriesNaming(mine), 1);
 }
 
@@ -332,7 +325,7 @@ TEST_F(CatchUpTest, AnotherCamerasCardIsNotCaughtUp)
 TEST_F(CatchUpTest, TheOrderlyStopWritesEveryQueuedEntry)
 {
     std::string cut = Name(-86400);
-    Spit(Card(Temporary(cut)), std::string(9000, 'r'));
+    WriteFile(Card(Temporary(cut)), std::string(9000, 'r'));
     SetClock(0);
     ASSERT_EQ(Start(), 1);
     ASSERT_TRUE(Ticker::Get().Idle());
@@ -361,7 +354,7 @@ TEST_F(CatchUpTest, AHookDuringTheStopIsWrittenByTheSameWorker)
     std::vector<std::string> names;
     for (int i = 0; i < 60; ++i) {
         names.push_back(Name(61 + 61 * i));
-        Spit(Card(names.back()), std::string(2000 + i, 'x'));
+        WriteFile(Card(names.back()), std::string(2000 + i, 'x'));
     }
     std::atomic<bool> done {false};
     std::thread engine([&] {

@@ -7,6 +7,8 @@
 #include "fileman_chain.h"
 #include "fileman_names.h"
 
+#include "temp_board.h"
+
 #include <sodium.h>
 #include <sys/stat.h>
 
@@ -20,17 +22,8 @@ using evidence::ChainTail;
 using evidence::VerifyResult;
 using cardtest::Ticker;
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Spit(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using zvtest::ReadFile;
+using zvtest::WriteFile;
 
 // A copied card in a temporary folder, its chain written with a key of
 // the test's own.
@@ -52,7 +45,7 @@ public:
     // A recording the camera completed: written, then its entry appended.
     void Record(const std::string& name, const std::string& bytes)
     {
-        Spit(Path(name), bytes);
+        WriteFile(Path(name), bytes);
         Add(name);
     }
     void Add(const std::string& name)
@@ -123,33 +116,33 @@ TEST_F(VerifyTest, EachTamperingIsNamedExactlyAndAnUntouchedCardIsClean)
             {std::string("altered: ") + kB}},
         {"a file deleted", [](VerifyTest* t) { fs::remove(t->Path(kA)); }, {std::string("removed: ") + kA}},
         {"a file inserted",
-            [](VerifyTest* t) { Spit(t->Path("EVENT/20261213_081630/20261213_081700_E2.avi"), "forged"); },
+            [](VerifyTest* t) { WriteFile(t->Path("EVENT/20261213_081630/20261213_081700_E2.avi"), "forged"); },
             {"inserted: EVENT/20261213_081630/20261213_081700_E2.avi"}},
         {"an entry edited (the size of entry 2)",
             [](VerifyTest* t) {
-                std::string text = Slurp(t->Chain());
+                std::string text = ReadFile(t->Chain());
                 std::size_t at = text.find(" add 4001 ");
                 ASSERT_NE(at, std::string::npos);
                 text.replace(at, 10, " add 4002 ");
-                Spit(t->Chain(), text);
+                WriteFile(t->Chain(), text);
             },
             {"entry 2: not signed by this camera", std::string("altered: ") + kB}},
         {"an entry taken out (entry 1)",
             [](VerifyTest* t) {
-                std::string text = Slurp(t->Chain());
+                std::string text = ReadFile(t->Chain());
                 std::size_t first = text.find('\n') + 1;
                 std::size_t second = text.find('\n', first) + 1;
-                Spit(t->Chain(), text.substr(0, first) + text.substr(second));
+                WriteFile(t->Chain(), text.substr(0, first) + text.substr(second));
             },
             {"entry 1: does not follow the entry before", std::string("inserted: ") + kA}},
         {"a recycled file put back",
-            [](VerifyTest* t) { Spit(t->Path(kOld), std::string(3000, 'o')); },
+            [](VerifyTest* t) { WriteFile(t->Path(kOld), std::string(3000, 'o')); },
             {std::string("inserted: ") + kOld}},
     };
-    std::string chain = Slurp(Chain());
+    std::string chain = ReadFile(Chain());
     std::vector<std::pair<std::string, std::string>> originals;
     for (const char* name : {kA, kB, kC})
-        originals.push_back({name, Slurp(Path(name))});
+        originals.push_back({name, ReadFile(Path(name))});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.tamper(this);
@@ -157,9 +150,9 @@ TEST_F(VerifyTest, EachTamperingIsNamedExactlyAndAnUntouchedCardIsClean)
         EXPECT_EQ(result.problems, c.problems);
         EXPECT_EQ(result.recycled, 1);
         // Back to the untouched card for the next case.
-        Spit(Chain(), chain);
+        WriteFile(Chain(), chain);
         for (const auto& [name, bytes] : originals)
-            Spit(Path(name), bytes);
+            WriteFile(Path(name), bytes);
         fs::remove(Path(kOld));
         fs::remove(Path("EVENT/20261213_081630/20261213_081700_E2.avi"));
     }
@@ -183,7 +176,7 @@ TEST_F(VerifyTest, AChainSignedWithAnotherKeyFailsEveryEntry)
 
 TEST_F(VerifyTest, AFileStillBeingWrittenIsANoteNotTampering)
 {
-    Spit(Path("NORMAL/20261213_081500/20261213_081702_I2.tmp"), "open");
+    WriteFile(Path("NORMAL/20261213_081500/20261213_081702_I2.tmp"), "open");
     VerifyResult result = Verify();
     EXPECT_TRUE(result.clean());
     EXPECT_EQ(result.notes, std::vector<std::string>{"not finished by the camera: NORMAL/20261213_081500/20261213_081702_I2.tmp"});
@@ -198,7 +191,7 @@ TEST_F(ChainCard, APowerCutInsideAnAppendIsCutAwayAndTheChainGoesOn)
     Record(kB, "second");
     std::uint64_t good = fs::file_size(Chain());
     Record(kC, "third");
-    std::string full = Slurp(Chain());
+    std::string full = ReadFile(Chain());
     std::string third = full.substr(good);
     std::size_t nameEnd = third.find(kC) + std::strlen(kC);
     struct Case {
@@ -214,7 +207,7 @@ TEST_F(ChainCard, APowerCutInsideAnAppendIsCutAwayAndTheChainGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spit(Chain(), full.substr(0, good) + c.tail);
+        WriteFile(Chain(), full.substr(0, good) + c.tail);
         ChainTail tail = evidence::ChainOpen(Chain(), m_public);
         ASSERT_TRUE(tail.ok);
         EXPECT_EQ(tail.goodSize, good);
@@ -240,12 +233,12 @@ TEST_F(ChainCard, APowerCutInsideAnAppendIsCutAwayAndTheChainGoesOn)
 
 TEST_F(ChainCard, AChainWithNothingOfOursAtItsEndIsKeptAsideAndANewOneBegins)
 {
-    Spit(Chain(), "this is not a chain\n");
+    WriteFile(Chain(), "this is not a chain\n");
     ChainTail tail = evidence::ChainOpen(Chain(), m_public);
     ASSERT_TRUE(tail.ok);
     EXPECT_EQ(tail.nextSeq, 0);
     EXPECT_FALSE(fs::exists(Chain()));
-    EXPECT_EQ(Slurp(Chain() + ".damaged-1"), "this is not a chain\n");
+    EXPECT_EQ(ReadFile(Chain() + ".damaged-1"), "this is not a chain\n");
 }
 
 // ---- the recorder's hooks on a simulated card ----
@@ -256,13 +249,13 @@ protected:
     std::string Complete(const std::string& stem, const std::string& bytes)
     {
         std::string temporary = "/mnt/mmc/NORMAL/20261213_081500/" + stem + ".tmp";
-        Spit(Host(temporary), bytes);
+        WriteFile(Host(temporary), bytes);
         EXPECT_EQ(INFRecDoneCallback(nullptr, temporary.c_str()), 1);
         return "NORMAL/20261213_081500/" + stem + ".avi";
     }
     bool PublicKey(unsigned char* key)
     {
-        return evidence::ReadHexKey(Slurp(Host(kEvidencePublicPath)), key, evidence::kPublicKeySize);
+        return evidence::ReadHexKey(ReadFile(Host(kEvidencePublicPath)), key, evidence::kPublicKeySize);
     }
 };
 
@@ -294,23 +287,23 @@ TEST_F(ChainRecorderTest, CompletedAndRecycledRecordingsVerifyCleanWithTheCamera
     EXPECT_EQ(result.entries, 4);
     // The card carries the same public key; the secret stays in the
     // user-data partition, readable by its owner only.
-    EXPECT_EQ(Slurp(Host("/mnt/mmc/evidence/camera.pub")), Slurp(Host(kEvidencePublicPath)));
+    EXPECT_EQ(ReadFile(Host("/mnt/mmc/evidence/camera.pub")), ReadFile(Host(kEvidencePublicPath)));
     struct stat info {};
     ASSERT_EQ(stat(Host(kEvidenceKeyPath).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    std::string secretHex = Slurp(Host(kEvidenceKeyPath));
+    std::string secretHex = ReadFile(Host(kEvidenceKeyPath));
     secretHex.erase(secretHex.find_last_not_of('\n') + 1);
     for (const auto& entry : fs::recursive_directory_iterator(Host("/mnt/mmc"))) {
         if (!entry.is_regular_file())
             continue;
-        EXPECT_EQ(Slurp(entry.path()).find(secretHex.substr(0, 64)), std::string::npos) << entry.path();
+        EXPECT_EQ(ReadFile(entry.path()).find(secretHex.substr(0, 64)), std::string::npos) << entry.path();
     }
 
     // A byte changed afterwards is found.
     std::string path = Host("/mnt/mmc/" + second);
-    std::string bytes = Slurp(path);
+    std::string bytes = ReadFile(path);
     bytes[600] ^= 1;
-    Spit(path, bytes);
+    WriteFile(path, bytes);
     EXPECT_EQ(evidence::VerifyCard(Host("/mnt/mmc"), key).problems, std::vector<std::string>{"altered: " + second});
     (void)third;
 }
@@ -334,7 +327,7 @@ TEST_F(ChainRecorderTest, AnEntryCutByAPowerLossIsWrittenAgainBeforeTheNextOne)
     VerifyResult result = evidence::VerifyCard(Host("/mnt/mmc"), key);
     EXPECT_TRUE(result.clean()) << testing::PrintToString(result.problems);
     EXPECT_EQ(result.filesOk, 3);
-    std::string text = Slurp(chain);
+    std::string text = ReadFile(chain);
     EXPECT_LT(text.find(cut), text.find(next));
 }
 

@@ -25,40 +25,10 @@ ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
 # The theme the board shows, read as the board's own file.
 theme=/usr/res/theme_eng.xml
-. "$(dirname "$0")/live_view.sh"
+. "$(dirname "$0")/bbui_screen.sh"
 "$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
 sim=$!
 
-# The screen below the status bar: rows 26-319 of the LCD as one checksum.
-shot=0
-body() {
-  shot=$((shot + 1))
-  ctl screenshot lcd "$root/shot$shot.png" > /dev/null || return 1
-  ffmpeg -loglevel error -i "$root/shot$shot.png" -vf crop=480:294:0:26 -f rawvideo -pix_fmt rgb24 - | md5sum | cut -d' ' -f1
-  rm -f "$root/shot$shot.png"
-}
-# Waits (at most 30 s) until the screen is still, then prints it; a screen
-# that differs from every argument is waited for as well.
-settle() {
-  local last="" now other
-  for _ in $(seq 1 100); do
-    now=$(body) || now=""
-    if [ -n "$now" ] && [ "$now" = "$last" ]; then
-      for other in "$@"; do [ "$now" = "$other" ] && now=""; done
-      [ -n "$now" ] && { echo "$now"; return 0; }
-    fi
-    last=$now
-    sleep 0.3
-  done
-  return 1
-}
-wait_state() {  # KEY PATTERN: waits (at most 30 s) for the board's state
-  for _ in $(seq 1 100); do
-    ctl state 2>/dev/null | grep -qE "^$1 $2" && return 0
-    sleep 0.3
-  done
-  return 1
-}
 recorder_runs() { ctl state 2>/dev/null | grep -qE "^programs .*zvdvr"; }
 wait_for() {  # COMMAND...: waits (at most 30 s) until it succeeds
   for _ in $(seq 1 100); do
@@ -66,12 +36,6 @@ wait_for() {  # COMMAND...: waits (at most 30 s) until it succeeds
     sleep 0.3
   done
   return 1
-}
-tap_item() {  # SECTION NAME DY: taps the centre of a theme rectangle
-  local where
-  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
-  set -- $where "$3"
-  ctl tap "$2" $(($3 + $4)) > /dev/null || fail "tap on $1 refused"
 }
 
 wait_state programs '.*bbui' || fail "bbui did not start"

@@ -28,18 +28,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { tail -n 80 "$log"; echo "e2e: $*"; exit 1; }
 ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
+. "$(dirname "$0")/bbui_screen.sh"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
-
-# Waits (at most SECONDS, default 60) for the board's state KEY to match.
-wait_state() {  # KEY PATTERN [SECONDS]
-  local until=$((SECONDS + ${3:-60}))
-  while [ "$SECONDS" -lt "$until" ]; do
-    ctl state 2>/dev/null | grep -qE "^$1 $2" && return 0
-    sleep 0.3
-  done
-  return 1
-}
 
 # ---- Half a minute of recording by the stand-alone recorder.
 "$build/sim/boardsim" --root "$root" --headless /usr/bin/zvdvr -cfg /usr/dvr_fhdvga2ch_lcd_standalone.cfg \
@@ -69,40 +60,11 @@ head -c $(($(stat -c %s "$newest") * 6 / 10)) "$newest" > "$folder_path/zz_cut.a
 # ---- bbui on the same card.
 ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_bbui_prep" 1 || fail "cannot prepare the board"
 theme=/usr/res/theme_eng.xml
-. "$(dirname "$0")/live_view.sh"
 "$build/sim/boardsim" --root "$root" --headless >> "$log" 2>&1 &
 sim=$!
 
-shot=0
 snap() {  # FILE: the LCD as a PNG
   ctl screenshot lcd "$1" > /dev/null
-}
-# The screen below the status bar as one checksum.
-body() {
-  shot=$((shot + 1))
-  snap "$root/shot$shot.png" || return 1
-  ffmpeg -loglevel error -i "$root/shot$shot.png" -vf crop=480:294:0:26 -f rawvideo -pix_fmt rgb24 - | md5sum | cut -d' ' -f1
-  rm -f "$root/shot$shot.png"
-}
-# Waits (at most 60 s) until the screen is still and differs from every argument.
-settle() {
-  local last="" now other until=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$until" ]; do
-    now=$(body) || now=""
-    if [ -n "$now" ] && [ "$now" = "$last" ]; then
-      for other in "$@"; do [ "$now" = "$other" ] && now=""; done
-      [ -n "$now" ] && { echo "$now"; return 0; }
-    fi
-    last=$now
-    sleep 0.3
-  done
-  return 1
-}
-tap_item() {  # SECTION NAME DY: the centre of a theme rectangle
-  local where
-  where=$(ZV_BOARD_ROOT=$root "$build/tests/e2e/zv_theme_rect" "$theme" "$1" "$2") || fail "the theme has no $1 $2"
-  set -- $where "$3"
-  ctl tap "$2" $(($3 + $4)) > /dev/null || fail "tap on $1 refused"
 }
 theme_value() {  # KIND NAME ATTRIBUTE
   grep -o "<$1 name=\"$2\"[^>]*" "$root$theme" | grep -o "$3=\"[0-9]*\"" | grep -o '[0-9]*'

@@ -37,16 +37,6 @@ int Run(std::initializer_list<const char*> args)
     return board_run(argv.data(), true);
 }
 
-bool EndsWithBin(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".bin";
-}
-
 // A name of the card's top folder, as the upgrade search would accept it:
 // no folder part, nothing hidden.
 bool PlainName(const char* name)
@@ -168,7 +158,7 @@ std::string MaintFindUpgradePackage(const char* dir)
         std::error_code statError;
         if (!PlainName(name.c_str()) || !fs::is_regular_file(entry.symlink_status(statError)) || statError)
             continue;
-        if (name.rfind(kModelTag, 0) == 0 && EndsWithBin(name) && name > best)
+        if (name.rfind(kModelTag, 0) == 0 && UpgradeIsPackageName(name) && name > best)
             best = name;
     }
     return best;
