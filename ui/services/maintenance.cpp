@@ -191,6 +191,8 @@ int MaintUpgrade(const char* name)
         std::fprintf(stderr, "%s: Upgrade error\n", "ThreadProc");
         return UpgradeFailed();
     }
+    // Installed: the unpacked package would only take room on the board.
+    Run({"rm", "-fr", kUpgradeDir});
     board_sync();
     return MAINT_OK;
 }

@@ -40,7 +40,8 @@ std::string MaintFindUpgradePackage(const char* dir);
 
 // Installs the package `name` of "/mnt/mmc": its signature is checked with
 // the board's key on the bytes read once, the archive is unpacked into
-// "/upgrade" and "/upgrade/hvupgrade" runs. A missing, unsigned, damaged or
+// "/upgrade" and "/upgrade/hvupgrade" runs; installed, "/upgrade" is
+// removed again. A missing, unsigned, damaged or
 // foreign package, a bad archive or a failing installer give MAINT_FAILED
 // with "/upgrade" removed and the file systems flushed; nothing of a
 // refused package is written or run.

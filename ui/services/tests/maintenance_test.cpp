@@ -184,6 +184,8 @@ TEST_F(UpgradeTest, SignedPackageIsInstalled)
     zvtest::WriteFile(m_root.host("/mnt/mmc/NORVAX52_0201.bin"), UpgradePackageSign(Archive(), m_sk));
     EXPECT_EQ(MaintUpgrade("NORVAX52_0201.bin"), MAINT_OK);
     EXPECT_EQ(zvtest::ReadFile(m_root.host("/etc/firmware.txt")), "new firmware\n");
+    // The unpacked package has done its work: it does not stay on the board.
+    EXPECT_FALSE(Exists("/upgrade"));
 }
 
 TEST_F(UpgradeTest, EveryOtherPackageIsRefusedAndNothingStays)
