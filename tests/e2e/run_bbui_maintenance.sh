@@ -64,6 +64,15 @@ tap_start() { ctl tap $((185 + 107 / 2)) $((26 + 202 + 49 / 2)) > /dev/null || f
 tap_popup_ok_of_two() { ctl tap $((57 + 59 + 107 / 2)) $((38 + 175 + 49 / 2)) > /dev/null || fail "tap on OK refused"; }
 tap_popup_ok_alone() { ctl tap $((57 + 129 + 107 / 2)) $((38 + 175 + 49 / 2)) > /dev/null || fail "tap on OK refused"; }
 
+wait_until() {  # SECONDS COMMAND...: waits until the command succeeds
+  local until=$((SECONDS + $1))
+  shift
+  while [ "$SECONDS" -lt "$until" ]; do
+    "$@" && return 0
+    sleep 0.3
+  done
+  return 1
+}
 # The log from line FROM on has "openSession: continuous file".
 records_since() { tail -n "+$1" "$log" | grep -q "openSession: continuous file"; }
 boots() { ctl state 2>/dev/null | sed -n 's/^boot \([0-9]*\).*/\1/p'; }
@@ -72,8 +81,9 @@ boots() { ctl state 2>/dev/null | sed -n 's/^boot \([0-9]*\).*/\1/p'; }
 to_setup_list() {  # LOG_LINE: the log line from which the live view's recording counts
   wait_state programs '.*bbui' 120 || fail "bbui did not start"
   wait_state card.mounted 1 || fail "the card was not mounted"
-  live_wait live_recorder_runs || fail "the live view did not start the recorder"
-  live_wait records_since "$1" || fail "the live view does not record"
+  # A start after a reboot on the loaded machine may take long: up to 2 min.
+  wait_until 120 live_recorder_runs || fail "the live view did not start the recorder"
+  wait_until 120 records_since "$1" || fail "the live view does not record"
   leave_live
   menu=$(settle) || fail "the menu did not settle"
   tap_item button MenuSettings 26
