@@ -110,9 +110,20 @@ press() {  # PICTURE
 }
 # Best match (PSNR, dB) of the screen's picture among the frames of video
 # track TRACK of the file, on the part of the screen no control covers.
+# The frames of camera TRACK of the file, as the screen shows their middle:
+# decoded once per file and track, since decoding a full-HD track on each
+# look would let a loaded machine play the file to its end meanwhile.
+frames() {  # TRACK
+  local out="$root/frames-$(basename "$newest")-$1.nut"
+  [ -s "$out" ] || ffmpeg -loglevel error -i "$newest" -map "0:v:$1" \
+    -vf "scale=480:320,crop=400:200:0:50,format=gray" -c:v rawvideo -f nut -y "$out" || return 1
+  echo "$out"
+}
 match() {  # PNG TRACK
-  ffmpeg -loglevel error -i "$newest" -loop 1 -i "$1" -filter_complex \
-    "[0:v:$2]scale=480:320,crop=400:200:0:50,format=gray[v];[1:v]crop=400:200:0:50,format=gray[s];[v][s]psnr=stats_file=$root/psnr.txt:shortest=1" \
+  local decoded
+  decoded=$(frames "$2") || return 1
+  ffmpeg -loglevel error -i "$decoded" -loop 1 -i "$1" -filter_complex \
+    "[1:v]crop=400:200:0:50,format=gray[s];[0:v][s]psnr=stats_file=$root/psnr.txt:shortest=1" \
     -f null - || return 1
   grep -o 'psnr_avg:[0-9.inf]*' "$root/psnr.txt" | cut -d: -f2 | sed 's/inf/99/' | sort -g | tail -1
 }
@@ -145,6 +156,9 @@ player_gone() {  # no player program left, neither running nor unreaped
   ! ps --ppid "$parent" -o comm= | grep -q zvmp
 }
 
+# Both recordings' frames decoded before the first tap.
+{ frames 0 && frames 1 && (newest=$folder_path/zz_cut.avi; frames 1); } > /dev/null ||
+  fail "cannot decode the recording"
 wait_state programs '.*bbui' || fail "bbui did not start"
 wait_state card.mounted 1 || fail "the card was not mounted"
 leave_live
