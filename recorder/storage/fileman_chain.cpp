@@ -61,8 +61,10 @@ unsigned char g_public[evidence::kPublicKeySize];
 bool g_haveKey = false;
 std::string g_keyHostPath;  // which board's key is loaded
 // Files the catch-up wrote (card host path + name): the entry of a repair
-// that completed one meanwhile would only say the same again.
+// that completed one meanwhile would only say the same again; likewise the
+// removal entry of a recycler that removed one meanwhile.
 std::set<std::string> g_caughtUp;
+std::set<std::string> g_removalCaughtUp;
 
 bool ReadText(const std::string& hostPath, std::string* text)
 {
@@ -167,22 +169,48 @@ bool Append(const std::string& chainPath, evidence::ChainTail* tail, bool remove
     return true;
 }
 
+// The name of `path` relative to the card root, or "" when it is not on it.
+std::string Relative(const char* root, const char* path)
+{
+    if (!root || !path)
+        return "";
+    std::size_t length = std::strlen(root);
+    while (length > 1 && root[length - 1] == '/')
+        --length;
+    if (std::strncmp(path, root, length) != 0 || path[length] != '/')
+        return "";
+    return path + length + 1;
+}
+
 std::string BaseName(const std::string& name)
 {
     std::size_t slash = name.rfind('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::string NotePath(const std::string& cardHost, const std::string& name)
+std::string NotePath(const std::string& cardHost, const std::string& name, const char* folder = kChainRepairingFolder)
 {
-    return cardHost + "/" + kChainRepairingFolder + "/" + BaseName(name);
+    return cardHost + "/" + folder + "/" + BaseName(name);
 }
 
-// The repair notes on the card: file path -> the recording it names.
-std::map<std::string, std::string> RepairNotes(const std::string& cardHost)
+// Leaves a note (the recording's name) in `folder`, synced.
+void WriteNote(const char* root, const char* path, const char* folder, const char* what)
+{
+    std::string name = Relative(root, path);
+    if (!evidence::ChainNameValid(name))
+        return;
+    std::string cardHost = BoardPath(root);
+    mkdir((cardHost + "/" + evidence::kChainFolder).c_str(), 0775);
+    mkdir((cardHost + "/" + folder).c_str(), 0775);
+    if (!WriteFileAtomically(NotePath(cardHost, name, folder), name + "\n", 0644))
+        ZV_TRACE(ZV_TRACE_ERROR, "evidence: cannot note the %s of (%s)\n", what, name.c_str());
+}
+
+// The notes in `folder` on the card: file path -> the recording it names.
+std::map<std::string, std::string> Notes(const std::string& cardHost, const char* noteFolder)
 {
     std::map<std::string, std::string> notes;
-    std::string folder = cardHost + "/" + kChainRepairingFolder;
+    std::string folder = cardHost + "/" + noteFolder;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return notes;
@@ -251,6 +279,10 @@ bool Handle(const Job& job)
         unlink(NotePath(cardHost, job.name).c_str());
         return true;
     }
+    if (job.work == Work::Remove && g_removalCaughtUp.erase(cardHost + "/" + job.name)) {
+        unlink(NotePath(cardHost, job.name, kChainRemovingFolder).c_str());
+        return true;
+    }
     std::string chainPath;
     evidence::ChainTail tail;
     if (!OpenChain(job.root, job.name, &chainPath, &tail))
@@ -259,7 +291,44 @@ bool Handle(const Job& job)
         return false;
     if (job.work == Work::Repaired)
         unlink(NotePath(cardHost, job.name).c_str());
+    if (job.work == Work::Remove)
+        unlink(NotePath(cardHost, job.name, kChainRemovingFolder).c_str());
     return true;
+}
+
+// The removals a cut took (fileman_chain.h): a recycler's note whose file
+// is gone gets the removal entry the chain lacks; a note whose file is
+// still there waits for the recycler to remove that file again.
+bool CatchUpRemovals(const std::string& chainPath, evidence::ChainTail* tail, const std::string& cardHost,
+    const std::map<std::string, std::string>& removals)
+{
+    std::map<std::string, std::string> lastOp;  // read only when a note needs it
+    bool read = false;
+    bool good = true;
+    for (const auto& note : removals) {
+        const std::string& name = note.second;
+        struct stat info {};
+        if (stat((cardHost + "/" + name).c_str(), &info) == 0)
+            continue;
+        if (!read) {
+            for (const evidence::ChainEntry& entry : evidence::ChainEntries(chainPath, nullptr, 0))
+                lastOp[entry.name] = entry.op;
+            read = true;
+        }
+        if (lastOp[name] != "del") {
+            if (!Append(chainPath, tail, true, cardHost, name)) {
+                good = false;
+                continue;
+            }
+            ZV_TRACE(ZV_TRACE_INFO, "evidence: (%s) was removed without its entry before a power cut, added\n",
+                name.c_str());
+            lastOp[name] = "del";
+            // The recycler of this start may have removed it meanwhile.
+            g_removalCaughtUp.insert(cardHost + "/" + name);
+        }
+        unlink(note.first.c_str());
+    }
+    return good;
 }
 
 // The catch-up after a start (fileman_chain.h): entries for the completed
@@ -273,9 +342,10 @@ bool CatchUp(const Job& job)
     std::string since;
     if (ReadText(cardHost + "/" + kChainSinceName, &since))
         since = evidence::NameStamp(since.substr(0, since.find('\n')));
-    std::map<std::string, std::string> notes = RepairNotes(cardHost);
+    std::map<std::string, std::string> notes = Notes(cardHost, kChainRepairingFolder);
+    std::map<std::string, std::string> removals = Notes(cardHost, kChainRemovingFolder);
     struct stat info {};
-    if (stat(chainPath.c_str(), &info) != 0 && since.empty() && notes.empty())
+    if (stat(chainPath.c_str(), &info) != 0 && since.empty() && notes.empty() && removals.empty())
         return true;  // a card the chain never began on: nothing to go by
     if (!LoadKey())
         return false;
@@ -343,7 +413,7 @@ bool CatchUp(const Job& job)
     for (const auto& note : notes)
         if (named.count(note.second))
             unlink(note.first.c_str());
-    return good;
+    return CatchUpRemovals(chainPath, &tail, cardHost, removals) && good;
 }
 
 void WorkerBody()
@@ -382,19 +452,6 @@ std::string NowStamp()
     std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
         local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
-}
-
-// The name of `path` relative to the card root, or "" when it is not on it.
-std::string Relative(const char* root, const char* path)
-{
-    if (!root || !path)
-        return "";
-    std::size_t length = std::strlen(root);
-    while (length > 1 && root[length - 1] == '/')
-        --length;
-    if (std::strncmp(path, root, length) != 0 || path[length] != '/')
-        return "";
-    return path + length + 1;
 }
 
 void Push(Job job)
@@ -456,14 +513,12 @@ void FileManChainCatchUp(const char* root)
 
 void FileManChainRepairing(const char* root, const char* path)
 {
-    std::string name = Relative(root, path);
-    if (!evidence::ChainNameValid(name))
-        return;
-    std::string cardHost = BoardPath(root);
-    mkdir((cardHost + "/" + evidence::kChainFolder).c_str(), 0775);
-    mkdir((cardHost + "/" + kChainRepairingFolder).c_str(), 0775);
-    if (!WriteFileAtomically(NotePath(cardHost, name), name + "\n", 0644))
-        ZV_TRACE(ZV_TRACE_ERROR, "evidence: cannot note the repair of (%s)\n", name.c_str());
+    WriteNote(root, path, kChainRepairingFolder, "repair");
+}
+
+void FileManChainRemoving(const char* root, const char* path)
+{
+    WriteNote(root, path, kChainRemovingFolder, "removal");
 }
 
 void FileManChainStop()

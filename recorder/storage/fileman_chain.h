@@ -17,6 +17,11 @@
 //     first started on it ("evidence/since"); and before this start; or
 //   - the repair left its note "evidence/repairing/<file>" before
 //     completing it (a repair may complete a file of any age).
+// And a recording the recycler removed gets its removal entry when the
+// recycler's note "evidence/removing/<file>" (left, synced, before the
+// delete) names it, the file is gone and the chain has no removal entry
+// for it. A note whose file is still there (the cut came before the
+// delete) stays until the recycler removes that file again.
 // Anything else without an entry (older files, files of another camera or
 // a PC) is never signed: it verifies as inserted.
 //
@@ -26,8 +31,8 @@
 // convenience, to "evidence/camera.pub" on the card.
 //
 // Thread contract: the hooks may be called from any thread and only queue
-// work (FileManChainCatchUp and FileManChainRepairing also write their
-// small notes); a hook called while FileManChainStop drains the queue is
+// work (FileManChainCatchUp, FileManChainRepairing and
+// FileManChainRemoving also write their small notes); a hook called while FileManChainStop drains the queue is
 // written by the same worker, never by a second one. FileManChainStop and
 // FileManChainIdle from the main thread or a test.
 #pragma once
@@ -38,6 +43,7 @@ constexpr const char* kEvidencePublicPath = "/mnt/userdata/evidence.pub";
 // of repairs under way.
 constexpr const char* kChainSinceName = "evidence/since";
 constexpr const char* kChainRepairingFolder = "evidence/repairing";
+constexpr const char* kChainRemovingFolder = "evidence/removing";
 // How far from the chain's newest recording one whose entry a cut took
 // may be dated: longer than any recording stays open, and than the worker
 // lags behind the completions.
@@ -46,7 +52,12 @@ constexpr long long kChainCatchUpWindowSeconds = 30 * 60;
 // A recording at board path `path` was completed: hash it and append an
 // "add" entry to the chain of the card at board folder `root`.
 void FileManChainCompleted(const char* root, const char* path);
-// The recycler removed the recording at `path`: append a "del" entry.
+// The recycler is about to remove the recording at `path`: leaves its
+// note, synced, before the delete (the caller's thread: the recycler,
+// outside the lists' lock).
+void FileManChainRemoving(const char* root, const char* path);
+// The recycler removed the recording at `path`: append a "del" entry; the
+// note goes once it is written.
 void FileManChainRemoved(const char* root, const char* path);
 // The storage started on the card at `root`: queues the catch-up (above)
 // ahead of this start's entries. On a card without a chain it first notes,

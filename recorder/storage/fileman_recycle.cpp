@@ -3,7 +3,8 @@
 //
 // Thread contract: the recycling task is the only deleter after start-up;
 // every deletion and the size update after it hold fileman.lock; the delete
-// callback and the pauses run outside the lock.
+// callback, the evidence chain's removal note and the pauses run outside
+// the lock.
 #include "dvr_fileman.h"
 
 #include "board_root.h"
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 std::atomic<int> g_FileManRun {0};
 
@@ -172,6 +174,19 @@ std::uint64_t DeleteOldest(int ownerKind, int listKind, char* pathOut, bool* pro
     return result;
 }
 
+// The file DeleteOldest removes next from a kind's list, or "" when it
+// removes an empty sub-list first. Under fileman.lock.
+std::string OldestFile(int listKind)
+{
+    FileManKind* k = &pDvrFileman->kinds[listKind];
+    if (g_queue_is_empty(&k->master))
+        return "";
+    auto* sub = static_cast<FileManSubList*>(k->master.head->data);
+    if (g_queue_is_empty(&sub->files))
+        return "";
+    return static_cast<FileManNode*>(sub->files.head->data)->path;
+}
+
 void* TaskBody(void* manager)
 {
     return FileManageTask(manager);
@@ -201,6 +216,18 @@ int FileManageConfirmSize(int kind, int repeat)
         if (k->curSize <= k->limit) {
             FileManUnlock();
             return 1;
+        }
+        // The chain's note that this file goes is written and synced
+        // before the delete, so a power cut between the delete and its
+        // removal entry cannot make it read as removed by someone else. The
+        // sync runs outside the lock the recording threads take; only this
+        // task deletes, so the oldest file is still the oldest after it.
+        std::string oldest = OldestFile(kind);
+        if (!oldest.empty()) {
+            std::string root = pDvrFileman->root;
+            FileManUnlock();
+            FileManChainRemoving(root.c_str(), oldest.c_str());
+            FileManLock();
         }
         bool progress = false;
         std::uint64_t freed = DeleteOldest(kind, kind, path, &progress);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -199,6 +200,90 @@ const CutCase kCuts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, PowerCutCatchUpTest, testing::ValuesIn(kCuts),
     [](const testing::TestParamInfo<CutCase>& info) { return "Case" + std::to_string(info.index); });
+
+// What the recycler's delete leaves on the card at the moment the file is
+// gone: the notify callback runs right after the unlink, before the removal
+// entry can be written.
+struct AtTheDelete {
+    static AtTheDelete* current;
+    std::string removingFolder;  // host path
+    std::map<std::string, std::string> notes;  // note file name -> text
+    bool called = false;
+};
+AtTheDelete* AtTheDelete::current = nullptr;
+
+int NoteWhatTheDeleteLeft(int, const char*, const char*)
+{
+    AtTheDelete& at = *AtTheDelete::current;
+    at.called = true;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(at.removingFolder, error))
+        at.notes[entry.path().filename().string()] = ReadFile(entry.path());
+    return 0;
+}
+
+// A power cut between the recycler's delete and its removal entry: the
+// next start writes the removal, so the recycled file never reads as
+// removed by someone else. A cut before the delete leaves the file and
+// its entry as they were.
+TEST_F(CatchUpTest, TheNextStartWritesTheRemovalEntryACutTook)
+{
+    StartStorage(0);
+    std::string oldest = Name(61);
+    std::string kept = Name(133);
+    Complete(oldest, std::string(40000, 'o'));
+    Complete(kept, std::string(9000, 'k'));
+    ASSERT_TRUE(FileManChainIdle(20000));
+    AtTheDelete at;
+    at.removingFolder = Card(kChainRemovingFolder);
+    AtTheDelete::current = &at;
+    FileManLock();
+    FileManKind* k = &pDvrFileman->kinds[FILEMAN_INF];
+    k->notify = NoteWhatTheDeleteLeft;
+    k->limit = k->curSize - 1;
+    FileManUnlock();
+    EXPECT_EQ(FileManageConfirmSize(FILEMAN_INF, 1), 1);
+    ASSERT_TRUE(at.called);
+    ASSERT_FALSE(Exists("/mnt/mmc/" + oldest));
+    std::string noteName = fs::path(oldest).filename().string();
+    ASSERT_EQ(at.notes.count(noteName), 1u) << "the removal is noted, synced, before the delete";
+    EXPECT_EQ(at.notes[noteName], oldest + "\n");
+    ASSERT_TRUE(FileManChainIdle(20000));
+    EXPECT_FALSE(fs::exists(Card(kChainRemovingFolder) + "/" + noteName)) << "written: the note goes";
+    // The cut came before the entry: the chain without it, the note as the
+    // delete left it. And a note of a removal that never happened (the
+    // cut came before the delete).
+    TakeLastEntry();
+    WriteFile(Card(kChainRemovingFolder) + "/" + noteName, at.notes[noteName]);
+    std::string keptNote = Card(kChainRemovingFolder) + "/" + fs::path(kept).filename().string();
+    WriteFile(keptNote, kept + "\n");
+    Cut();
+    AtTheDelete::current = nullptr;
+    ASSERT_EQ(EntriesNaming(oldest), 1);
+
+    StartStorage(917);
+    ASSERT_TRUE(FileManChainIdle(20000));
+    VerifyResult result = Verify();
+    EXPECT_TRUE(result.clean()) << testing::PrintToString(result.problems);
+    EXPECT_EQ(result.recycled, 1);
+    EXPECT_EQ(result.filesOk, 1);
+    EXPECT_EQ(EntriesNaming(oldest), 2) << ReadFile(Chain());
+    EXPECT_EQ(EntriesNaming(kept), 1) << "a file still there keeps its entry alone";
+    EXPECT_FALSE(fs::exists(Card(kChainRemovingFolder) + "/" + noteName));
+    EXPECT_TRUE(fs::exists(keptNote)) << "it waits for the recycler to remove that file";
+
+    // The recycler removes it at last: its entry, and its note goes.
+    FileManLock();
+    k = &pDvrFileman->kinds[FILEMAN_INF];
+    k->notify = nullptr;
+    k->limit = 0;
+    FileManUnlock();
+    FileManageConfirmSize(FILEMAN_INF, 1);
+    ASSERT_TRUE(FileManChainIdle(20000));
+    EXPECT_EQ(EntriesNaming(kept), 2);
+    EXPECT_FALSE(fs::exists(keptNote));
+    EXPECT_TRUE(Verify().clean());
+}
 
 // What the catch-up must never sign: files it cannot tell from ones put on
 // the card by hand.
