@@ -26,7 +26,13 @@ cleanup() {
   rm -rf "$root" "$log"
 }
 trap cleanup EXIT
-fail() { tail -n 80 "$log"; echo "e2e: $*"; exit 1; }
+fail() {
+  tail -n 80 "$log"
+  # What the screen showed when it failed, kept with the other pictures.
+  ctl screenshot lcd "$shots/failed.png" > /dev/null 2>&1 && echo "e2e: the screen: $shots/failed.png"
+  echo "e2e: $*"
+  exit 1
+}
 ctl() { "$build/sim/boardctl" --root "$root" "$@"; }
 . "$(dirname "$0")/bbui_screen.sh"
 mkdir -p "$shots"
