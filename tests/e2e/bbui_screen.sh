@@ -25,6 +25,16 @@ settle() {
   done
   return 1
 }
+# Waits (at most 60 s) until the screen shows BODY (a body's checksum): a
+# loaded machine may show a pressed button or half a redraw for a while.
+settle_on() {  # BODY
+  local until=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$until" ]; do
+    [ "$(body)" = "$1" ] && return 0
+    sleep 0.3
+  done
+  return 1
+}
 # Waits (at most SECONDS, default 60) for the board's state KEY to match.
 wait_state() {  # KEY PATTERN [SECONDS]
   local until=$((SECONDS + ${3:-60}))

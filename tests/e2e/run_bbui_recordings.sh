@@ -274,9 +274,9 @@ wait_state programs '.*bbui' 5 || fail "bbui ended"
 ctl card insert > /dev/null
 wait_state card.mounted 1 || fail "the card was not mounted again"
 tap_item button MenuReplay 26
-[ "$(settle "$menu")" = "$playmode" ] || fail "the recordings button did not open the play-mode screen again"
+settle_on "$playmode" || fail "the recordings button did not open the play-mode screen again"
 tap_item button PlayModeNormal 26
-[ "$(settle "$playmode")" = "$folders" ] || fail "the normal recordings differ after the card came back"
+settle_on "$folders" || fail "the normal recordings differ after the card came back"
 tap_row $(($(ls -1 "$card/NORMAL" | grep -v '^\.' | LC_ALL=C sort | grep -nx "$folder" | cut -d: -f1) - 1))
-[ "$(settle "$folders")" = "$files" ] || fail "the recording's folder differs after the card came back"
+settle_on "$files" || fail "the recording's folder differs after the card came back"
 echo "e2e: bbui recordings passed"
