@@ -143,7 +143,8 @@ std::string HashText(const std::string& text)
     return ToHex(digest, sizeof digest);
 }
 
-bool HashFile(const std::string& hostPath, std::string* hexHash, std::uint64_t* size)
+bool HashFile(const std::string& hostPath, std::string* hexHash, std::uint64_t* size,
+    const std::atomic<bool>* abandon)
 {
     if (sodium_init() < 0)
         return false;
@@ -156,6 +157,10 @@ bool HashFile(const std::string& hostPath, std::string* hexHash, std::uint64_t* 
     std::uint64_t total = 0;
     bool good = true;
     for (;;) {
+        if (abandon && abandon->load()) {
+            good = false;
+            break;
+        }
         ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;

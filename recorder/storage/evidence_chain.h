@@ -27,6 +27,7 @@
 // worker).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -56,8 +57,10 @@ struct ChainEntry {
     std::string entryHash() const;  // hex SHA-256 of signedText()
 };
 
-// Hex SHA-256 of a host file, streamed; false when it cannot be read.
-bool HashFile(const std::string& hostPath, std::string* hexHash, std::uint64_t* size);
+// Hex SHA-256 of a host file, streamed; false when it cannot be read, or
+// when `abandon` is given and turns true (looked at between blocks).
+bool HashFile(const std::string& hostPath, std::string* hexHash, std::uint64_t* size,
+    const std::atomic<bool>* abandon = nullptr);
 std::string HashText(const std::string& text);
 std::string ZeroHash();
 

@@ -17,6 +17,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -45,12 +46,19 @@ std::mutex g_lock;
 std::condition_variable g_wake;
 std::deque<Job> g_jobs;
 // Never destroyed: a process that ends without FileManChainStop must not
-// run a joinable thread's destructor. g_running: a worker is in its loop
-// (it clears it itself, under the lock, when it leaves with the queue
-// empty); g_worker: the thread the next FileManChainStop joins.
+// run a joinable thread's destructor. g_running: a writer (the worker, or
+// the stop that took over from it) owns the queue; the stop clears it,
+// under the lock, once the queue is empty. g_worker: the thread the next
+// FileManChainStop joins.
 std::thread* g_worker = nullptr;
 bool g_running = false;
-bool g_stopping = false;
+// The stop takes the queue over: the worker leaves before its next job,
+// and g_abandon makes it give up a hash under way (the job goes back to
+// the queue's front). At the lowest priority on a loaded board the worker
+// could otherwise hold the power-down for seconds.
+bool g_handover = false;
+std::atomic<bool> g_abandon {false};
+void (*g_beforeHash)(const std::atomic<bool>& abandon) = nullptr;
 bool g_busy = false;
 long g_written = 0;
 long g_dropped = 0;
@@ -157,7 +165,11 @@ bool Append(const std::string& chainPath, evidence::ChainTail* tail, bool remove
 {
     std::string hash = evidence::ZeroHash();
     std::uint64_t size = 0;
-    if (!removed && !evidence::HashFile(cardHost + "/" + name, &hash, &size)) {
+    if (!removed && g_beforeHash)
+        g_beforeHash(g_abandon);
+    if (!removed && !evidence::HashFile(cardHost + "/" + name, &hash, &size, &g_abandon)) {
+        if (g_abandon.load())
+            return false;  // the stop writes it
         ZV_TRACE(ZV_TRACE_ERROR, "evidence: (%s) cannot be read, no entry\n", name.c_str());
         return false;
     }
@@ -416,28 +428,39 @@ bool CatchUp(const Job& job)
     return CatchUpRemovals(chainPath, &tail, cardHost, removals) && good;
 }
 
+// Runs the queue's first job, with `hold` locked around it; false when
+// the queue is empty. A job the stop made the worker abandon goes back to
+// the front, for the stop to write.
+bool RunNext(std::unique_lock<std::mutex>& hold)
+{
+    if (g_jobs.empty())
+        return false;
+    Job job = std::move(g_jobs.front());
+    g_jobs.pop_front();
+    g_busy = true;
+    hold.unlock();
+    bool written = job.work == Work::CatchUp ? CatchUp(job) : Handle(job);
+    bool abandoned = !written && g_abandon.load();
+    hold.lock();
+    g_busy = false;
+    if (abandoned)
+        g_jobs.push_front(std::move(job));
+    else
+        ++(written ? g_written : g_dropped);
+    g_wake.notify_all();
+    return true;
+}
+
 void WorkerBody()
 {
     // Hashing waits for the recording: the lowest priority of the process.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
     std::unique_lock<std::mutex> hold(g_lock);
     for (;;) {
-        g_wake.wait(hold, [] { return !g_jobs.empty() || g_stopping; });
-        if (g_jobs.empty()) {
-            // Only here, with nothing queued: a hook from now on starts a
-            // new worker, after this one has written its last entry.
-            g_running = false;
-            break;
-        }
-        Job job = std::move(g_jobs.front());
-        g_jobs.pop_front();
-        g_busy = true;
-        hold.unlock();
-        bool written = job.work == Work::CatchUp ? CatchUp(job) : Handle(job);
-        hold.lock();
-        g_busy = false;
-        ++(written ? g_written : g_dropped);
-        g_wake.notify_all();
+        g_wake.wait(hold, [] { return !g_jobs.empty() || g_handover; });
+        if (g_handover)
+            break;  // the stop writes the rest
+        RunNext(hold);
     }
     g_wake.notify_all();
 }
@@ -459,8 +482,8 @@ void Push(Job job)
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_running) {
         // A worker that left its loop writes nothing more, and the stop
-        // that made it leave took it to join: a new one begins.
-        g_stopping = false;
+        // that made it leave has joined it and written the queue: a new
+        // one begins. While a stop writes, the stop takes the job.
         g_running = true;
         g_worker = new std::thread(WorkerBody);
     }
@@ -523,20 +546,32 @@ void FileManChainRemoving(const char* root, const char* path)
 
 void FileManChainStop()
 {
-    std::thread* worker = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        worker = g_worker;
-        g_worker = nullptr;
-        if (!worker)
-            return;
-        // The worker leaves once the queue is empty, hooks called until
-        // then included.
-        g_stopping = true;
-        g_wake.notify_all();
-    }
+    std::unique_lock<std::mutex> hold(g_lock);
+    std::thread* worker = g_worker;
+    g_worker = nullptr;
+    if (!worker)
+        return;
+    // The worker leaves at once (giving up a hash under way); this thread
+    // then writes the queue at its own priority, hooks called until it is
+    // empty included: one writer at a time.
+    g_handover = true;
+    g_abandon = true;
+    g_wake.notify_all();
+    hold.unlock();
     worker->join();
     delete worker;
+    hold.lock();
+    g_abandon = false;
+    g_handover = false;
+    while (RunNext(hold)) {
+    }
+    g_running = false;
+    g_wake.notify_all();
+}
+
+void FileManChainSetBeforeHash(void (*hook)(const std::atomic<bool>& abandon))
+{
+    g_beforeHash = hook;
 }
 
 bool FileManChainIdle(int timeoutMs)

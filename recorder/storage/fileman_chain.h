@@ -32,10 +32,16 @@
 //
 // Thread contract: the hooks may be called from any thread and only queue
 // work (FileManChainCatchUp, FileManChainRepairing and
-// FileManChainRemoving also write their small notes); a hook called while FileManChainStop drains the queue is
-// written by the same worker, never by a second one. FileManChainStop and
-// FileManChainIdle from the main thread or a test.
+// FileManChainRemoving also write their small notes). FileManChainStop
+// takes the queue over from the worker (which leaves at once, giving up a
+// hash under way) and writes it on the calling thread, at its priority: at
+// the lowest priority on a loaded board the worker would hold the
+// power-down for seconds. A hook called meanwhile is written by the stop,
+// never by a second writer. FileManChainStop and FileManChainIdle from the
+// main thread or a test.
 #pragma once
+
+#include <atomic>
 
 constexpr const char* kEvidenceKeyPath = "/mnt/userdata/evidence.key";
 constexpr const char* kEvidencePublicPath = "/mnt/userdata/evidence.pub";
@@ -71,8 +77,12 @@ void FileManChainRepairing(const char* root, const char* path);
 // The repair completed `path`: like FileManChainCompleted; the note goes
 // once the entry is written.
 void FileManChainRepaired(const char* root, const char* path);
-// Writes what is queued, then ends the worker (the next hook starts it).
+// Ends the worker and writes what is queued on the calling thread (the
+// next hook starts a worker again).
 void FileManChainStop();
+// Tests: called on the writing thread before each file is hashed, with
+// the flag that tells the worker to give the hash up.
+void FileManChainSetBeforeHash(void (*hook)(const std::atomic<bool>& abandon));
 // Waits until the queue is empty and the worker idle (tests, benchmarks);
 // false after `timeoutMs`.
 bool FileManChainIdle(int timeoutMs);

@@ -1,7 +1,7 @@
 // The evidence chain across power cuts and stops: the start after a cut
 // writes the entries the cut took (and only those), the orderly stop writes
-// every queued entry, and a hook during the stop is written by the same
-// worker.
+// every queued entry without waiting for a starved worker, and a hook
+// during the stop is written once.
 #include "card_fixture.h"
 
 #include "evidence_chain.h"
@@ -431,10 +431,59 @@ TEST_F(CatchUpTest, TheOrderlyStopWritesEveryQueuedEntry)
     EXPECT_FALSE(fs::exists(Card(std::string(kChainRepairingFolder) + "/" + fs::path(cut).filename().string())));
 }
 
+// A worker starved at the lowest priority (a loaded board) never holds
+// the power-down: the stop makes it give up the hash under way and writes
+// every queued entry itself. The hook stands for the starving: it holds
+// the worker (any thread but the test's, which stops) until the stop tells
+// it to give up (at most 60 s).
+std::atomic<int> g_heldHashes {0};
+std::atomic<bool> g_heldTooLong {false};
+std::thread::id g_stopper;
+
+void HoldTheWorker(const std::atomic<bool>& abandon)
+{
+    if (std::this_thread::get_id() == g_stopper)
+        return;
+    ++g_heldHashes;
+    for (int i = 0; i < 6000 && !abandon.load(); ++i)
+        usleep(10000);
+    g_heldTooLong = !abandon.load();
+}
+
+TEST_F(CatchUpTest, TheStopWritesTheQueueItselfInsteadOfWaitingForAStarvedWorker)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        names.push_back(Name(61 + 61 * i));
+        WriteFile(Card(names.back()), std::string(30000 + i, 'h'));
+    }
+    g_heldHashes = 0;
+    g_heldTooLong = false;
+    g_stopper = std::this_thread::get_id();
+    FileManChainSetBeforeHash(HoldTheWorker);
+    for (const std::string& name : names)
+        FileManChainCompleted("/mnt/mmc", ("/mnt/mmc/" + name).c_str());
+    for (int i = 0; i < 3000 && g_heldHashes.load() == 0; ++i)
+        usleep(10000);
+    ASSERT_EQ(g_heldHashes.load(), 1) << "the worker is inside its first hash";
+    FileManChainStop();
+    FileManChainSetBeforeHash(nullptr);
+    EXPECT_FALSE(g_heldTooLong.load()) << "the stop waited for the worker";
+    EXPECT_EQ(g_heldHashes.load(), 1);
+
+    VerifyResult result = Verify();
+    EXPECT_TRUE(result.clean()) << testing::PrintToString(result.problems);
+    EXPECT_EQ(result.entries, 3);
+    EXPECT_EQ(result.filesOk, 3);
+    for (const std::string& name : names)
+        EXPECT_EQ(EntriesNaming(name), 1) << name;
+}
+
 // Completions that keep coming while the worker is being stopped (the card
 // prepared again while the engine runs): each is written once, by one
-// worker at a time, so no entry overwrites another.
-TEST_F(CatchUpTest, AHookDuringTheStopIsWrittenByTheSameWorker)
+// writer at a time (the worker or the stop), so no entry overwrites
+// another.
+TEST_F(CatchUpTest, AHookDuringTheStopIsWrittenOnceByOneWriter)
 {
     std::vector<std::string> names;
     for (int i = 0; i < 60; ++i) {
