@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bbui on a simulated board, as a person uses it: the board boots with a
-# card and bbui shows the live view, recording; its menu button (or, with "card-pull",
-# pulling the card) leads to the main menu, the same menu bbui shows when
+# card and bbui shows the live view, recording (with "card-pull": the card
+# pulled and put back there, and recorded on again); its menu button leads
+# to the main menu, the same menu bbui shows when
 # it starts without a card; then, with the card back, a tap on each of the
 # six menu buttons opens a screen of its own, and its back button returns
 # to the menu. Taps go to the centres of the rectangles that the theme
@@ -41,15 +42,29 @@ wait_for() {  # COMMAND...: waits (at most 30 s) until it succeeds
 wait_state programs '.*bbui' || fail "bbui did not start"
 wait_state card.mounted 1 || fail "the card was not mounted"
 if [ "$leave" = card-pull ]; then
-  wait_for recorder_runs || fail "the live view did not start the recorder"
+  # The card pulled in the live view and put back: the live view stays,
+  # bbui and its recorder run on, and the recorder records on the card
+  # again (its next file is opened there).
+  live_wait grep -q "openSession: continuous file" "$log" || fail "the live view does not record"
   ctl card remove > /dev/null
-  live_wait live_recorder_gone || fail "pulling the card did not stop the recorder"
-  menu=$(settle) || fail "pulling the card did not leave the live view"
-else
-  leave_live
-  menu=$(settle) || fail "the menu did not settle"
-  ctl card remove > /dev/null
+  wait_state card.mounted 0 || fail "the card was not unmounted"
+  sleep 3  # the card stays out a moment, as a driver's hand takes it
+  recorder_runs || fail "the recorder ended when the card was pulled"
+  opened=$(grep -c "openSession: continuous file" "$log")
+  ctl card insert > /dev/null
+  wait_state card.mounted 1 || fail "the card was not mounted again"
+  until=$((SECONDS + 150))
+  while [ "$(grep -c "openSession: continuous file" "$log")" -le "$opened" ] && [ "$SECONDS" -lt "$until" ]; do
+    sleep 1
+  done
+  [ "$(grep -c "openSession: continuous file" "$log")" -gt "$opened" ] || fail "nothing was recorded after the card came back"
+  file=$(grep "openSession: continuous file" "$log" | tail -n 1 | sed 's/.*continuous file \/mnt\/mmc\///')
+  [ -s "$root/.sim/card/$file" ] || fail "the file recorded after the card came back is not on it ($file)"
+  wait_state programs '.*bbui' 5 || fail "bbui ended"
 fi
+leave_live
+menu=$(settle) || fail "the menu did not settle"
+ctl card remove > /dev/null
 
 # Started without a card, bbui shows the main menu: the same screen.
 ctl power reset > /dev/null
