@@ -129,7 +129,8 @@ bool WaitFor(SimCompositor& compositor, bool shown, int seconds)
     while (Clock::now() < end) {
         if (FaceShown(compositor) == shown)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A short look interval: the wait adds at most 2 ms to the span.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }
