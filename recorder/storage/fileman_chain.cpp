@@ -544,6 +544,13 @@ void FileManChainRemoving(const char* root, const char* path)
     WriteNote(root, path, kChainRemovingFolder, "removal");
 }
 
+void FileManChainNotRemoved(const char* root, const char* path)
+{
+    std::string name = Relative(root, path);
+    if (evidence::ChainNameValid(name))
+        unlink(NotePath(BoardPath(root), name, kChainRemovingFolder).c_str());
+}
+
 void FileManChainStop()
 {
     std::unique_lock<std::mutex> hold(g_lock);

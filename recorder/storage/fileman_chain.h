@@ -62,6 +62,9 @@ void FileManChainCompleted(const char* root, const char* path);
 // note, synced, before the delete (the caller's thread: the recycler,
 // outside the lists' lock).
 void FileManChainRemoving(const char* root, const char* path);
+// The recycler found the recording at `path` gone before its delete: its
+// note goes (the camera did not remove it, so it gets no "del" entry).
+void FileManChainNotRemoved(const char* root, const char* path);
 // The recycler removed the recording at `path`: append a "del" entry; the
 // note goes once it is written.
 void FileManChainRemoved(const char* root, const char* path);

@@ -121,6 +121,7 @@ std::uint64_t DeleteOldest(int ownerKind, int listKind, char* pathOut, bool* pro
     std::uint64_t result = 0;
     if (!Exists(node->path)) {
         ZV_TRACE(ZV_TRACE_ERROR, "invalid file:(%s) does not exist. %s\n", node->path, kBugText);
+        FileManChainNotRemoved(pDvrFileman->root, node->path);
         result = node->size;
         *progress = true;
     } else {

@@ -283,6 +283,20 @@ TEST_F(CatchUpTest, TheNextStartWritesTheRemovalEntryACutTook)
     EXPECT_EQ(EntriesNaming(kept), 2);
     EXPECT_FALSE(fs::exists(keptNote));
     EXPECT_TRUE(Verify().clean());
+
+    // A listed file someone else deleted: the recycler finds it gone, and
+    // its note goes with it, so no start ever writes it a removal entry.
+    std::string taken = Name(251);
+    Complete(taken, std::string(5000, 't'));
+    ASSERT_TRUE(FileManChainIdle(20000));
+    fs::remove(Card(taken));
+    FileManageConfirmSize(FILEMAN_INF, 1);
+    ASSERT_TRUE(FileManChainIdle(20000));
+    EXPECT_FALSE(fs::exists(Card(kChainRemovingFolder) + "/" + fs::path(taken).filename().string()));
+    Cut();
+    StartStorage(1500);
+    ASSERT_TRUE(FileManChainIdle(20000));
+    EXPECT_EQ(Verify().problems, std::vector<std::string> {"removed: " + taken});
 }
 
 // What the catch-up must never sign: files it cannot tell from ones put on
