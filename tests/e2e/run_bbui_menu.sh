@@ -31,13 +31,6 @@ theme=/usr/res/theme_eng.xml
 sim=$!
 
 recorder_runs() { ctl state 2>/dev/null | grep -qE "^programs .*zvdvr"; }
-wait_for() {  # COMMAND...: waits (at most 30 s) until it succeeds
-  for _ in $(seq 1 100); do
-    "$@" && return 0
-    sleep 0.3
-  done
-  return 1
-}
 
 wait_state programs '.*bbui' || fail "bbui did not start"
 wait_state card.mounted 1 || fail "the card was not mounted"
