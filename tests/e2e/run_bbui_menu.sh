@@ -30,8 +30,6 @@ theme=/usr/res/theme_eng.xml
 "$build/sim/boardsim" --root "$root" --headless > "$log" 2>&1 &
 sim=$!
 
-recorder_runs() { ctl state 2>/dev/null | grep -qE "^programs .*zvdvr"; }
-
 wait_state programs '.*bbui' || fail "bbui did not start"
 wait_state card.mounted 1 || fail "the card was not mounted"
 if [ "$leave" = card-pull ]; then
@@ -42,7 +40,7 @@ if [ "$leave" = card-pull ]; then
   ctl card remove > /dev/null
   wait_state card.mounted 0 || fail "the card was not unmounted"
   sleep 3  # the card stays out a moment, as a driver's hand takes it
-  recorder_runs || fail "the recorder ended when the card was pulled"
+  live_recorder_runs || fail "the recorder ended when the card was pulled"
   opened=$(grep -c "openSession: continuous file" "$log")
   ctl card insert > /dev/null
   wait_state card.mounted 1 || fail "the card was not mounted again"
