@@ -145,9 +145,18 @@ void RemoveRow(GstElement* pipeline, std::initializer_list<GstElement**> element
     for (GstElement** e : elements) {
         if (!*e)
             continue;
+        // The pipeline may be starting meanwhile (this runs on the demuxer's
+        // thread) and would take an element back up after it is set down;
+        // one disposed running leaves its streaming thread on freed memory.
+        // Locked, it is skipped; out of the bin, it is set down for good
+        // before its last reference goes.
+        gst_object_ref(*e);
+        gst_element_set_locked_state(*e, TRUE);
+        gst_element_set_state(*e, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(pipeline), *e);
         gst_element_set_state(*e, GST_STATE_NULL);
         gst_element_get_state(*e, nullptr, nullptr, GST_CLOCK_TIME_NONE);
-        gst_bin_remove(GST_BIN(pipeline), *e);
+        gst_object_unref(*e);
         *e = nullptr;
     }
 }

@@ -2,8 +2,10 @@
 // leaves the player's process as it found it.
 #include "player_fixture.h"
 
+#include <glib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -55,6 +57,39 @@ TEST_F(PlayerTest, FiftyPlaysLeaveNoDescriptorOrMemoryBehind)
     if (!kAddressSanitizer) {
         EXPECT_LT(ResidentKiB() - resident, 24 * 1024) << "KiB kept after 50 plays";
     }
+}
+
+// GStreamer's complaints: an element disposed while not stopped leaves its
+// streaming thread running on freed memory.
+class Criticals {
+public:
+    Criticals() : m_id(g_log_set_handler("GStreamer", G_LOG_LEVEL_CRITICAL, &Criticals::Count, &m_count)) {}
+    ~Criticals() { g_log_remove_handler("GStreamer", m_id); }
+    int count() const { return m_count.load(); }
+
+private:
+    static void Count(const gchar*, GLogLevelFlags, const gchar* message, gpointer data)
+    {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+        std::fprintf(stderr, "GStreamer-CRITICAL: %s\n", message);
+    }
+    std::atomic<int> m_count {0};
+    guint m_id;
+};
+
+// A file without sound drops the sound chain the player had ready, from the
+// demuxer's thread while the pipeline is still starting. A dropped element
+// the starting pipeline took up again was disposed running: its queue's
+// thread lived on and later hung a stop of another file.
+TEST_F(PlayerTest, ChainsDroppedWhileStartingAreStoppedForGood)
+{
+    Criticals criticals;
+    std::string path = OnCard(GetRecordings().mp4, "NORMAL/silent.mp4");
+    for (int i = 0; i < 40 && !HasFatalFailure(); ++i) {
+        ASSERT_TRUE(Play(path, 1, false));
+        ASSERT_TRUE(ZVMP_Stop(m_mp));
+    }
+    EXPECT_EQ(criticals.count(), 0);
 }
 
 }  // namespace
