@@ -156,7 +156,7 @@ if [ "$mode" = park ]; then
   until_true not_navy "$face_x" "$face_y" || fail "the controls did not hide"
   press_park
   until_true has_state backlight off || fail "parking did not darken the screen"
-  has_state lcd.sleep 1 || fail "parking did not put the LCD to sleep"
+  until_true has_state lcd.sleep 1 || fail "parking did not put the LCD to sleep"
   echo "e2e: parked, the screen dark"
   tap_at 300 250
   until_true has_state backlight on || fail "a touch did not wake the screen in parking"
