@@ -3,8 +3,8 @@
 // double-tap time of two pictures):
 // - tap to controls: from the tap sent with boardctl (the panel's raw
 //   samples, the touch thread, the toolkit) to the first composed LCD frame
-//   that shows the menu button's face; measured from controls hidden by
-//   their own timer;
+//   that shows the menu button's face, watched while boardctl still runs the
+//   release; measured from controls hidden by their own timer;
 // - idle CPU: bbui's and the recorder's CPU time over 10 s of the live view
 //   with its controls hidden, as a share of one core.
 #include "compositor.h"
@@ -62,11 +62,16 @@ int Run(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int Boardctl(const std::vector<std::string>& words)
+std::vector<std::string> BoardctlArgs(const std::vector<std::string>& words)
 {
     std::vector<std::string> args {ZV_BUILD_DIR "/sim/boardctl", "--root", g_root};
     args.insert(args.end(), words.begin(), words.end());
-    return Run(args);
+    return args;
+}
+
+int Boardctl(const std::vector<std::string>& words)
+{
+    return Run(BoardctlArgs(words));
 }
 
 // The pid of a program of this board ("/usr/bin/bbui"), or 0.
@@ -173,13 +178,18 @@ void BM_TapToControls(benchmark::State& state)
             state.SkipWithError("the controls did not hide");
             break;
         }
+        // boardctl runs the whole tap, release included, before it ends; the
+        // LCD is watched meanwhile, so the span ends with the first frame that
+        // shows the controls, not with the release.
         Clock::time_point start = Clock::now();
-        Boardctl({"tap", "300", "250"});
-        if (!WaitFor(compositor, true, 10)) {
+        const pid_t tap = Spawn(BoardctlArgs({"tap", "300", "250"}));
+        const bool shown = WaitFor(compositor, true, 10);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        waitpid(tap, nullptr, 0);
+        if (!shown) {
             state.SkipWithError("a tap brought no controls within 10 s");
             break;
         }
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         std::printf("tap -> controls on the LCD %.1f ms\n", ms);
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);
