@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -56,6 +58,20 @@ TEST_F(Commands, ChangeTheWorld)
     EXPECT_NE(Run("state").text.find("card.present 0\n"), std::string::npos);
 }
 
+// The board's clock runs on by itself: a state taken on either side of a
+// second's edge differs in it. The clock line is compared apart (it may only
+// move on), every other line as it is.
+std::pair<std::string, std::string> SplitClock(std::string state)
+{
+    std::size_t at = state.find("\nclock ");
+    if (at == std::string::npos)
+        return {state, ""};
+    std::size_t end = state.find('\n', at + 1);
+    std::string clock = state.substr(at + 1, end - at - 1);
+    state.erase(at + 1, end - at);
+    return {state, clock};
+}
+
 TEST_F(Commands, UnknownCommandsAndBadValuesAreRefusedAndChangeNothing)
 {
     std::string before = SimBoardStateText(nullptr);
@@ -74,7 +90,11 @@ TEST_F(Commands, UnknownCommandsAndBadValuesAreRefusedAndChangeNothing)
         EXPECT_FALSE(result.ok) << line;
         EXPECT_FALSE(result.text.empty()) << line;
     }
-    EXPECT_EQ(SimBoardStateText(nullptr), before);
+    auto [rest, clock] = SplitClock(SimBoardStateText(nullptr));
+    auto [restBefore, clockBefore] = SplitClock(before);
+    EXPECT_EQ(rest, restBefore);
+    EXPECT_FALSE(clock.empty());
+    EXPECT_GE(clock, clockBefore) << "the clock only runs on";
     EXPECT_NE(Run("frobnicate").text.find("unknown command 'frobnicate'"), std::string::npos);
 }
 
