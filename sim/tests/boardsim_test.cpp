@@ -1,6 +1,7 @@
 // boardsim as a whole: a board root, a start-up program, a scenario.
 #include "board.h"
 #include "control.h"
+#include "state_lines.h"
 #include "temp_board.h"
 #include "zvbbipc.h"
 
@@ -278,10 +279,9 @@ TEST_F(Boardsim, ASecondSimulatorOnARunningBoardChangesNothing)
     EXPECT_EQ(RunBoardsim({"boardsim", "--root", m_root.path(), WriteSleeper(m_root)}, 20), 1);
     std::string after = SettledState(m_root.path(), settled);
     auto withoutClock = [](std::string state) {
-        size_t at = state.find("clock ");
-        state.erase(at, state.find('\n', at) - at);
-        at = state.find("watchdog ");
-        return at == std::string::npos ? state : state.erase(at, state.find('\n', at) - at);
+        EXPECT_NE(simtest::TakeLine(&state, "clock"), "");
+        simtest::TakeLine(&state, "watchdog");
+        return state;
     };
     EXPECT_EQ(withoutClock(after), withoutClock(before));
     EXPECT_NE(after.find("power on\n"), std::string::npos);

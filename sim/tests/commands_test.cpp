@@ -4,6 +4,7 @@
 #include "registry.h"
 #include "scenario.h"
 #include "sim_state.h"
+#include "state_lines.h"
 #include "temp_board.h"
 #include "world.h"
 
@@ -11,7 +12,6 @@
 
 #include <filesystem>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -58,20 +58,6 @@ TEST_F(Commands, ChangeTheWorld)
     EXPECT_NE(Run("state").text.find("card.present 0\n"), std::string::npos);
 }
 
-// The board's clock runs on by itself: a state taken on either side of a
-// second's edge differs in it. The clock line is compared apart (it may only
-// move on), every other line as it is.
-std::pair<std::string, std::string> SplitClock(std::string state)
-{
-    std::size_t at = state.find("\nclock ");
-    if (at == std::string::npos)
-        return {state, ""};
-    std::size_t end = state.find('\n', at + 1);
-    std::string clock = state.substr(at + 1, end - at - 1);
-    state.erase(at + 1, end - at);
-    return {state, clock};
-}
-
 TEST_F(Commands, UnknownCommandsAndBadValuesAreRefusedAndChangeNothing)
 {
     std::string before = SimBoardStateText(nullptr);
@@ -90,9 +76,10 @@ TEST_F(Commands, UnknownCommandsAndBadValuesAreRefusedAndChangeNothing)
         EXPECT_FALSE(result.ok) << line;
         EXPECT_FALSE(result.text.empty()) << line;
     }
-    auto [rest, clock] = SplitClock(SimBoardStateText(nullptr));
-    auto [restBefore, clockBefore] = SplitClock(before);
-    EXPECT_EQ(rest, restBefore);
+    // The clock runs on by itself, so it is compared apart: it may only move on.
+    std::string after = SimBoardStateText(nullptr);
+    std::string clockBefore = simtest::TakeLine(&before, "clock"), clock = simtest::TakeLine(&after, "clock");
+    EXPECT_EQ(after, before);
     EXPECT_FALSE(clock.empty());
     EXPECT_GE(clock, clockBefore) << "the clock only runs on";
     EXPECT_NE(Run("frobnicate").text.find("unknown command 'frobnicate'"), std::string::npos);
